@@ -1,0 +1,2 @@
+// Command-line options of antena.
+#pragma once

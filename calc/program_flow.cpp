@@ -1,0 +1,1 @@
+#include "calc/program_flow.h"

@@ -1,0 +1,15 @@
+#include "console/numeric_types.h"
+
+#include <cmath>
+
+namespace antena {
+
+std::optional<Single> roundToSingle(WorkingReal x) {
+    // The midpoint between the largest Single and 2^128 rounds up (the largest Single has an
+    // odd significand), so it already overflows.
+    constexpr WorkingReal limit = 0x1.ffffffp127L;
+    if (!std::isfinite(x) || std::fabs(x) >= limit) return std::nullopt;
+    return static_cast<Single>(x);
+}
+
+} // namespace antena
