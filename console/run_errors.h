@@ -38,4 +38,19 @@ struct RunError {
     throw RunError{number, 0};
 }
 
+// A failure of a file or program operation as the platform reports it: its failure code
+// (2 file not found, 3 path not found, 4 too many open files, 5 access denied, 8 not enough
+// memory, 15 invalid drive, 16 current directory, 17 not the same device, 18 no more files)
+// and, when a device failed during the operation, the device-failure code (0-15).
+struct PlatformFailure {
+    int failureCode = 0;
+    int deviceCode = -1; // -1: no device failure
+};
+
+// The platform failure map: the error number for a failure code, for a device-failure code,
+// and for a whole failure (a device failure takes precedence).
+int errorForFailureCode(int failureCode);
+int errorForDeviceCode(int deviceCode);
+int errorForFailure(PlatformFailure failure);
+
 } // namespace antena
