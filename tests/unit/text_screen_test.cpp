@@ -169,8 +169,8 @@ TEST(TextScreen, ColorsAndCursorArguments) {
     EXPECT_EQ(t.attribute(), 4); // the foreground stays in force
 
     t.moveCursor(25, 1);
-    for (auto [r, c] : {std::pair{26, 1}, {0, 1}, {5, 0}, {5, 81}}) {
-        EXPECT_EQ(errorOf([&] { t.moveCursor(r, c); }), errIllegalCall);
+    for (auto place : {std::pair{26, 1}, {0, 1}, {5, 0}, {5, 81}}) {
+        EXPECT_EQ(errorOf([&] { t.moveCursor(place.first, place.second); }), errIllegalCall);
         EXPECT_EQ(t.cursorRow(), 25);
         EXPECT_EQ(t.cursorColumn(), 1);
     }
