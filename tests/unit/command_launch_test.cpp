@@ -129,14 +129,29 @@ TEST_F(LaunchTest, CommandTextLongerThan123IsRefusedBeforeAnythingRuns) {
 }
 
 TEST_F(LaunchTest, FailuresAreNumberedAfterTheConsoleIsTakenBack) {
+    // A device failure goes before the failure code.
     const struct {
         PlatformFailure failure;
         int error;
     } cases[] = {
-        {{2}, 53},    {{3}, 76},     {{4}, 67},    {{5}, 75},     {{8}, 7},     {{11}, 51},
-        {{1}, 51},    {{0, 0}, 70},  {{0, 1}, 57}, {{0, 12}, 57}, {{0, 2}, 71}, {{0, 4}, 72},
-        {{0, 8}, 72}, {{0, 11}, 72}, {{0, 9}, 27}, {{0, 14}, 51}, {{2, 2}, 71}, // a device failure
-                                                                                // goes first
+        {{2}, 53},
+        {{3}, 76},
+        {{4}, 67},
+        {{5}, 75},
+        {{8}, 7},
+        {{11}, 51},
+        {{1}, 51},
+        {{0, 0}, 70},
+        {{0, 1}, 57},
+        {{0, 12}, 57},
+        {{0, 2}, 71},
+        {{0, 4}, 72},
+        {{0, 8}, 72},
+        {{0, 11}, 72},
+        {{0, 9}, 27},
+        {{0, 14}, 51},
+        {{2, 2}, 71}, // a device failure
+                      // goes first
         {{5, 0}, 70},
     };
     for (const auto& c : cases) {
