@@ -2,8 +2,13 @@
 // that splits the typed line.
 #pragma once
 
+#include "console/numeric_types.h"
+#include "console/text_screen.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace antena {
 
@@ -20,6 +25,50 @@ class KeySource {
     virtual ~KeySource() = default;
     virtual std::optional<Key> pollKey() = 0; // never waits
     virtual Key waitKey() = 0;                // blocks until a key is there
+};
+
+// The text of one key: its character code as one byte, or for an extended key the two
+// bytes 0 and its key code.
+StringValue keyText(Key key);
+
+// Reads keys from the source and lines through the screen. Whenever it is about to wait for
+// a key with none waiting, it first brings the display up to date.
+class Keyboard {
+  public:
+    static constexpr std::size_t maxLineBytes = 255;
+
+    Keyboard(KeySource& keys, TextScreen& screen, Display* display = nullptr)
+        : keys_(keys), screen_(screen), display_(display) {}
+
+    // The next key's text, or the empty text when none is waiting; never waits.
+    StringValue pollKey();
+    // The next key's text; blocks (using no processor time) until a key is there.
+    StringValue waitKey();
+
+    // Writes the prompt and "? " at the cursor, runs the line editor until Enter, then ends
+    // the line. The cursor is shown while typing (if it was hidden) and hidden again after.
+    // The typed line replaces the previous one, and reading fields starts at its beginning.
+    void inputLine(std::string_view prompt, bool omitQuestionMark = false,
+                   bool omitLineEnd = false);
+
+    // The next field of the typed line: blanks skipped, then a quoted text or the bytes up to
+    // the next comma (trailing blanks kept); a comma after the field is stepped over.
+    StringValue nextField();
+
+    const StringValue& typedLine() const { return line_; }
+    std::size_t readPosition() const { return position_; }
+
+  private:
+    Key nextKey();
+    void editLine();
+    void eraseLast();
+    void skipBlanks();
+
+    KeySource& keys_;
+    TextScreen& screen_;
+    Display* display_;
+    StringValue line_;
+    std::size_t position_ = 0;
 };
 
 } // namespace antena

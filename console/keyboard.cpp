@@ -1,0 +1,115 @@
+#include "console/keyboard.h"
+
+#include "console/run_errors.h"
+
+#include <new>
+
+namespace antena {
+
+namespace {
+
+constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t escape = 27;
+constexpr std::uint8_t enter = 13;
+constexpr std::uint8_t leftArrow = 75;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+} // namespace
+
+StringValue keyText(Key key) {
+    try {
+        if (key.character != 0) return StringValue(1, static_cast<char>(key.character));
+        return StringValue{'\0', static_cast<char>(key.keyCode)};
+    } catch (const std::bad_alloc&) {
+        raiseRunError(errOutOfStringSpace);
+    }
+}
+
+StringValue Keyboard::pollKey() {
+    if (auto key = keys_.pollKey()) return keyText(*key);
+    // Nothing typed: the caller is about to wait, so the user must see the screen now.
+    if (display_) display_->present(screen_);
+    return {};
+}
+
+StringValue Keyboard::waitKey() {
+    return keyText(nextKey());
+}
+
+Key Keyboard::nextKey() {
+    // Keys typed ahead are taken at once; the display is brought up to date only when the
+    // program really has to wait.
+    if (auto key = keys_.pollKey()) return *key;
+    if (display_) display_->present(screen_);
+    return keys_.waitKey();
+}
+
+void Keyboard::inputLine(std::string_view prompt, bool omitQuestionMark, bool omitLineEnd) {
+    screen_.writeText(prompt);
+    if (!omitQuestionMark) screen_.writeText("? ");
+    editLine();
+    if (!omitLineEnd) screen_.endLine();
+}
+
+void Keyboard::editLine() {
+    line_.clear();
+    position_ = 0;
+    const bool wasHidden = !screen_.cursorVisible();
+    if (wasHidden) screen_.setCursorVisible(true);
+    for (;;) {
+        Key key = nextKey();
+        std::uint8_t c = key.character;
+        if (c == enter) break;
+        if (c >= 32 && c <= 126) {
+            if (line_.size() < maxLineBytes) {
+                line_.push_back(static_cast<char>(c));
+                screen_.writeText(std::string_view(&line_.back(), 1));
+            }
+        } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
+            if (!line_.empty()) eraseLast();
+        } else if (c == escape) {
+            while (!line_.empty()) eraseLast();
+        }
+    }
+    if (wasHidden) screen_.setCursorVisible(false);
+}
+
+void Keyboard::eraseLast() {
+    line_.pop_back();
+    // Left, a blank, left again: the cursor ends on the erased cell.
+    screen_.writeText("\x1d \x1d");
+}
+
+void Keyboard::skipBlanks() {
+    while (position_ < line_.size() && isBlank(line_[position_])) ++position_;
+}
+
+StringValue Keyboard::nextField() {
+    try {
+        skipBlanks();
+        if (position_ >= line_.size()) return {};
+        StringValue field;
+        if (line_[position_] == '"') {
+            std::size_t start = position_ + 1;
+            std::size_t close = line_.find('"', start);
+            std::size_t end = close == StringValue::npos ? line_.size() : close;
+            field = line_.substr(start, end - start);
+            position_ = close == StringValue::npos ? line_.size() : close + 1;
+            skipBlanks();
+        } else {
+            std::size_t comma = line_.find(',', position_);
+            std::size_t end = comma == StringValue::npos ? line_.size() : comma;
+            field = line_.substr(position_, end - position_);
+            position_ = end;
+        }
+        if (position_ < line_.size() && line_[position_] == ',') ++position_;
+        return field;
+    } catch (const std::bad_alloc&) {
+        raiseRunError(errOutOfStringSpace);
+    }
+}
+
+} // namespace antena

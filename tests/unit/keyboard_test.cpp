@@ -1,0 +1,335 @@
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace antena {
+namespace {
+
+// Remembers every screen it was asked to show.
+struct RecordingDisplay : Display {
+    std::vector<TextScreen> frames;
+    void present(const TextScreen& screen) override { frames.push_back(screen); }
+};
+
+// Keys either typed ahead (already queued) or typed only while the program blocks.
+struct ScriptedKeys : KeySource {
+    struct Entry {
+        Key key;
+        bool typedAhead;
+    };
+    std::deque<Entry> script;
+    const RecordingDisplay* display = nullptr;
+    int waits = 0;
+    bool presentedBeforeEveryWait = true;
+    std::size_t framesAtLastKey = 0;
+
+    std::optional<Key> pollKey() override {
+        if (script.empty() || !script.front().typedAhead) return std::nullopt;
+        return take();
+    }
+    Key waitKey() override {
+        ++waits;
+        if (script.empty()) throw std::runtime_error("the program waits for a key none types");
+        if (display && display->frames.size() <= framesAtLastKey) presentedBeforeEveryWait = false;
+        return take();
+    }
+    Key take() {
+        Key k = script.front().key;
+        script.pop_front();
+        if (display) framesAtLastKey = display->frames.size();
+        return k;
+    }
+    void ahead(Key k) { script.push_back({k, true}); }
+    void later(Key k) { script.push_back({k, false}); }
+    void later(std::string_view text) {
+        for (char c : text) later(Key{static_cast<std::uint8_t>(c), 0});
+    }
+    void ahead(std::string_view text) {
+        for (char c : text) ahead(Key{static_cast<std::uint8_t>(c), 0});
+    }
+};
+
+constexpr Key enterKey{13, 28};
+constexpr Key escKey{27, 1};
+constexpr Key backspaceKey{8, 14};
+constexpr Key leftKey{0, 75};
+const std::string prompt = "Frecuencia en Mhz...";
+
+struct KeyboardTest : ::testing::Test {
+    TextScreen screen;
+    RecordingDisplay display;
+    ScriptedKeys keys;
+    Keyboard keyboard{keys, screen, &display};
+    KeyboardTest() { keys.display = &display; }
+
+    // The program's frequency prompt at row 19, column 50.
+    void askAtRow19() {
+        screen.moveCursor(19, 50);
+        keyboard.inputLine(prompt);
+    }
+};
+
+std::string rowText(const TextScreen& s, int row, int from = 1, int to = TextScreen::columns) {
+    std::string out;
+    for (int c = from; c <= to; ++c) out += static_cast<char>(s.cell(row, c).character);
+    return out;
+}
+
+void expectCursor(const TextScreen& s, int row, int column) {
+    EXPECT_EQ(s.cursorRow(), row);
+    EXPECT_EQ(s.cursorColumn(), column);
+}
+
+TEST_F(KeyboardTest, PollGivesOneByteForCharactersAndTwoForExtendedKeys) {
+    const struct {
+        Key key;
+        std::string text;
+    } cases[] = {
+        {{'s', 31}, "s"},
+        {{0, 72}, std::string("\0\x48", 2)}, // up arrow
+        {{0, 59}, std::string("\0\x3b", 2)}, // F1
+        {{164, 0}, "\xa4"},                  // small n with tilde
+        {{3, 46}, "\x03"},                   // Ctrl-C is just a key
+        {{0, 0}, std::string("\0\0", 2)},
+    };
+    for (const auto& c : cases) {
+        keys.ahead(c.key);
+        EXPECT_EQ(keyboard.pollKey(), c.text);
+        EXPECT_EQ(keyText(c.key), c.text);
+    }
+    EXPECT_TRUE(display.frames.empty()); // a key was there each time: nothing to wait for
+    EXPECT_EQ(keys.waits, 0);
+}
+
+TEST_F(KeyboardTest, PollWithoutKeyReturnsEmptyAtOnceAfterShowingTheScreen) {
+    screen.writeText("shown");
+    keys.later("x"); // not typed yet
+    EXPECT_EQ(keyboard.pollKey(), "");
+    EXPECT_EQ(keys.waits, 0);
+    ASSERT_EQ(display.frames.size(), 1u);
+    EXPECT_EQ(rowText(display.frames[0], 1, 1, 5), "shown");
+}
+
+TEST_F(KeyboardTest, KeysTypedAheadComeOneByOneInTypingOrder) {
+    keys.ahead("a");
+    keys.ahead(Key{0, 72});
+    keys.ahead("B");
+    keys.ahead(Key{0, 59});
+    keys.ahead(Key{164, 0});
+    EXPECT_EQ(keyboard.pollKey(), "a");
+    EXPECT_EQ(keyboard.pollKey(), std::string("\0\x48", 2));
+    EXPECT_EQ(keyboard.waitKey(), "B");
+    EXPECT_EQ(keyboard.pollKey(), std::string("\0\x3b", 2));
+    EXPECT_EQ(keyboard.pollKey(), "\xa4");
+    EXPECT_EQ(keyboard.pollKey(), "");
+}
+
+TEST_F(KeyboardTest, WaitKeyShowsTheScreenThenBlocks) {
+    screen.writeText("press");
+    keys.later(Key{0, 80});
+    EXPECT_EQ(keyboard.waitKey(), std::string("\0\x50", 2));
+    EXPECT_EQ(keys.waits, 1);
+    ASSERT_EQ(display.frames.size(), 1u);
+    EXPECT_EQ(rowText(display.frames[0], 1, 1, 5), "press");
+    EXPECT_TRUE(keys.presentedBeforeEveryWait);
+}
+
+TEST_F(KeyboardTest, KeyboardWithoutDisplayStillWorks) {
+    Keyboard bare(keys, screen);
+    keys.later("q");
+    EXPECT_EQ(bare.pollKey(), "");
+    EXPECT_EQ(bare.waitKey(), "q");
+}
+
+TEST_F(KeyboardTest, FieldRule) {
+    const struct {
+        std::string typed;
+        std::string field;
+    } cases[] = {
+        {"7,05", "7"},  {"  14.2  ", "14.2  "}, {"", ""},   {"    ", ""}, {"\"7,05\"", "7,05"},
+        {"\"12", "12"}, {"a\"b\",c", "a\"b\""}, {",5", ""},
+    };
+    for (const auto& c : cases) {
+        keys.later(c.typed);
+        keys.later(enterKey);
+        keyboard.inputLine("?", true);
+        EXPECT_EQ(keyboard.typedLine(), c.typed);
+        EXPECT_EQ(keyboard.nextField(), c.field) << "typed [" << c.typed << "]";
+    }
+}
+
+TEST_F(KeyboardTest, FieldsFollowOneAnotherFromTheReadPosition) {
+    keys.ahead("1, 2 ,\"a,b\" x,,\"q\"  ,r");
+    keys.ahead(enterKey);
+    keyboard.inputLine("");
+    const char* expected[] = {"1", "2 ", "a,b", "x", "", "q", "r", ""};
+    for (const char* field : expected) EXPECT_EQ(keyboard.nextField(), field);
+    EXPECT_EQ(keyboard.readPosition(), keyboard.typedLine().size());
+
+    // The next line input replaces the line and starts reading from its beginning.
+    keys.ahead("9,8");
+    keys.ahead(enterKey);
+    keyboard.inputLine("");
+    EXPECT_EQ(keyboard.readPosition(), 0u);
+    EXPECT_EQ(keyboard.nextField(), "9");
+    EXPECT_EQ(keyboard.nextField(), "8");
+}
+
+TEST_F(KeyboardTest, PromptAndQuestionMarkAtRow19LeaveTypingAtColumn72) {
+    keys.later("14");
+    keys.later(enterKey);
+    askAtRow19();
+    EXPECT_EQ(rowText(screen, 19, 50, 73), prompt + "? 14");
+    EXPECT_EQ(rowText(display.frames.front(), 19, 50, 71), prompt + "? ");
+    expectCursor(display.frames.front(), 19, 72);
+    expectCursor(screen, 20, 1);
+}
+
+TEST_F(KeyboardTest, OptionsLeaveOutQuestionMarkAndLineEnd) {
+    screen.moveCursor(5, 10);
+    keys.later("ab");
+    keys.later(enterKey);
+    keyboard.inputLine(">", true, true);
+    EXPECT_EQ(rowText(screen, 5, 10, 13), ">ab ");
+    expectCursor(screen, 5, 13);
+}
+
+TEST_F(KeyboardTest, NineCharactersWrapAndBackspaceErasesRow19Column80) {
+    for (Key erase : {backspaceKey, leftKey}) {
+        TextScreen fresh;
+        screen = fresh;
+        display.frames.clear();
+        keys.ahead("12345678");
+        keys.later("9");
+        keys.later(erase);
+        keys.later(enterKey);
+        askAtRow19();
+
+        const TextScreen& afterNine = display.frames.at(1);
+        EXPECT_EQ(rowText(afterNine, 19, 72, 80), "123456789");
+        expectCursor(afterNine, 20, 1);
+
+        const TextScreen& afterErase = display.frames.at(2);
+        EXPECT_EQ(rowText(afterErase, 19, 72, 80), "12345678 ");
+        expectCursor(afterErase, 19, 80);
+        EXPECT_EQ(keyboard.typedLine(), "12345678");
+        expectCursor(screen, 20, 1);
+    }
+    EXPECT_TRUE(keys.presentedBeforeEveryWait);
+}
+
+TEST_F(KeyboardTest, LineHoldsAtMost255BytesAndEnterDoesNotScroll) {
+    screen.moveCursor(1, 1);
+    screen.writeText("top row");
+    std::string typed;
+    for (int i = 0; i < 255; ++i) typed += static_cast<char>('!' + i % 90);
+    keys.ahead(typed);
+    keys.later("Z"); // the 256th printable key
+    keys.later(enterKey);
+    askAtRow19();
+
+    const TextScreen& full = display.frames.at(0);
+    expectCursor(full, 23, 7);
+    EXPECT_EQ(full.cell(23, 6).character, static_cast<std::uint8_t>(typed.back()));
+    const TextScreen& after256 = display.frames.at(1);
+    EXPECT_EQ(after256.storage(), full.storage());
+    expectCursor(after256, 23, 7);
+
+    EXPECT_EQ(keyboard.typedLine(), typed);
+    expectCursor(screen, 24, 1);
+    EXPECT_EQ(rowText(screen, 1, 1, 7), "top row");
+    EXPECT_EQ(rowText(screen, 19, 72, 80), typed.substr(0, 9));
+    EXPECT_EQ(rowText(screen, 22), typed.substr(169, 80));
+}
+
+TEST_F(KeyboardTest, EscErasesTheWholeLineAcrossARowBoundary) {
+    screen.moveCursor(19, 76);
+    keys.ahead("abc"); // typed from row 19 column 79 on: 79, 80, then row 20 column 1
+    keys.later(escKey);
+    keys.later(escKey);
+    keys.later(enterKey);
+    keyboard.inputLine("Q");
+
+    const TextScreen& typed = display.frames.at(0);
+    EXPECT_EQ(rowText(typed, 19, 76, 80), "Q? ab");
+    EXPECT_EQ(typed.cell(20, 1).character, 'c');
+    const TextScreen& erased = display.frames.at(1);
+    EXPECT_EQ(rowText(erased, 19, 76, 80), "Q?   ");
+    EXPECT_EQ(erased.cell(20, 1).character, ' ');
+    expectCursor(erased, 19, 79);
+    const TextScreen& secondEsc = display.frames.at(2);
+    EXPECT_EQ(secondEsc.storage(), erased.storage());
+    expectCursor(secondEsc, 19, 79);
+    EXPECT_EQ(keyboard.typedLine(), "");
+}
+
+TEST_F(KeyboardTest, EraseKeysOnAnEmptyLineDoNothing) {
+    screen.moveCursor(3, 1);
+    keys.ahead(backspaceKey);
+    keys.ahead(leftKey);
+    keys.ahead(escKey);
+    keys.ahead(enterKey);
+    keyboard.inputLine("P");
+    EXPECT_EQ(rowText(screen, 3, 1, 3), "P? ");
+    expectCursor(screen, 4, 1);
+}
+
+TEST_F(KeyboardTest, EditorTakesOnlyPrintableCodes) {
+    screen.setColors(11, 0);
+    screen.moveCursor(19, 50);
+    TextScreen expected = screen;
+    expected.writeText(prompt + "? 4x");
+    expected.endLine();
+
+    for (std::uint8_t c : {0, 1, 3, 7, 9, 10, 12, 26, 28, 29, 30, 31, 127, 128, 164, 255})
+        keys.ahead(Key{c, 0});
+    for (std::uint8_t code : {77, 71, 79, 82, 83, 72, 80, 59}) keys.ahead(Key{0, code});
+    keys.ahead(Key{'4', 75}); // a character key is its character, whatever its key code
+    keys.ahead(Key{224, 75}); // only the extended left arrow erases
+    keys.ahead("x");
+    keys.ahead(enterKey);
+    keyboard.inputLine(prompt);
+
+    EXPECT_EQ(keyboard.typedLine(), "4x");
+    EXPECT_EQ(screen.storage(), expected.storage());
+    expectCursor(screen, expected.cursorRow(), expected.cursorColumn());
+    EXPECT_EQ(screen.cell(19, 72).attribute, 11); // echo in the current attribute
+}
+
+TEST_F(KeyboardTest, CursorIsVisibleExactlyWhileTyping) {
+    ASSERT_FALSE(screen.cursorVisible());
+    keys.later("12");
+    keys.later(backspaceKey);
+    keys.later(enterKey);
+    askAtRow19();
+    ASSERT_EQ(display.frames.size(), 4u); // one before each wait
+    for (const TextScreen& frame : display.frames) EXPECT_TRUE(frame.cursorVisible());
+    EXPECT_FALSE(screen.cursorVisible());
+    EXPECT_TRUE(keys.presentedBeforeEveryWait);
+
+    // A cursor that was visible before stays visible.
+    screen.setCursorVisible(true);
+    keys.later(enterKey);
+    keyboard.inputLine("");
+    EXPECT_TRUE(screen.cursorVisible());
+}
+
+TEST_F(KeyboardTest, PromptWrittenOverAnEarlierAnswerLeavesItsTail) {
+    keys.ahead("14.25");
+    keys.ahead(enterKey);
+    askAtRow19();
+    keys.ahead("7");
+    keys.ahead(enterKey);
+    askAtRow19();
+    EXPECT_EQ(rowText(screen, 19, 50, 76), prompt + "? 74.25");
+    EXPECT_EQ(keyboard.typedLine(), "7");
+}
+
+} // namespace
+} // namespace antena
