@@ -106,13 +106,14 @@ struct GridRow {
 };
 
 // The characters between the bars of one grid row.
-std::u32string gridCells(std::string_view raw, int line, std::string_view section) {
+std::u32string gridCells(std::string_view raw, int line, std::string_view section, int row) {
+    const std::string name = std::string(section) + " row " + std::to_string(row);
     std::u32string text = decodeUtf8(raw, line);
     if (text.size() < 2 || text.front() != U'|' || text.back() != U'|')
-        throw SourceError(line, std::string(section) + " row must be written as |...|");
+        throw SourceError(line, name + " must be written as |...|");
     text = text.substr(1, text.size() - 2);
     if (text.size() != columns)
-        throw SourceError(line, std::string(section) + " row has " + std::to_string(text.size()) +
+        throw SourceError(line, name + " has " + std::to_string(text.size()) +
                                     " characters between the bars, expected " +
                                     std::to_string(columns));
     return text;
@@ -169,7 +170,8 @@ Screen parseSource(std::string_view text) {
                 throw SourceError(line, "line after the " + std::to_string(rows) + " rows of " +
                                             std::string(name));
             }
-            rowsOf.push_back({line, gridCells(raw, line, name)});
+            rowsOf.push_back(
+                {line, gridCells(raw, line, name, static_cast<int>(rowsOf.size()) + 1)});
         };
         switch (section) {
         case Section::none:
