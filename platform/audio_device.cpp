@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -78,7 +79,8 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     }
 
     void open() {
-        blockSignalsInThisThread(); // SDL's audio thread inherits this mask
+        blockSignalsInThisThread();                       // SDL's audio thread inherits this mask
+        wave_ = std::make_unique<SquareWave>(deviceRate); // its step table takes a few ms
         const bool opened = openDevice();
         const std::lock_guard lock(modeMutex_);
         mode_.store(opened ? Mode::device : Mode::timer);
@@ -131,8 +133,8 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     }
 
     void fill(float* out, std::size_t frames) {
-        wave_.render(out, frames, ticks_);
-        const bool quiet = wave_.settled() && !sound_.playing();
+        wave_->render(out, frames, ticks_);
+        const bool quiet = wave_->settled() && !sound_.playing();
         quietCallbacks_.store(quiet ? quietCallbacks_.load() + 1 : 0);
         if (quiet && draining_.load()) {
             const std::lock_guard lock(drainMutex_);
@@ -143,7 +145,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};
-    SquareWave wave_{deviceRate};
+    std::unique_ptr<SquareWave> wave_; // made by the opener, used by the callback
     std::mutex modeMutex_;
     std::atomic<Mode> mode_{Mode::opening};
     std::thread opener_;
