@@ -1,0 +1,26 @@
+// The host's sound: an SDL2 audio device (callback mode, 48 kHz mono) whose callback drives
+// the note player on the tone-clock timeline, opened in the background so that it never
+// delays the first screen; without a device, or when silence is asked for, a timer thread
+// drives the same player in real time. Nothing SDL or ALSA print reaches the terminal.
+#pragma once
+
+#include "console/sound.h"
+
+#include <memory>
+
+namespace antena {
+
+class HostSound {
+  public:
+    virtual ~HostSound() = default;
+    virtual Sound& sound() = 0;
+    // True while an audio device drives the player (false while it is still being opened,
+    // when there is none, and when muted). Safe from any thread.
+    virtual bool hasAudioDevice() const = 0;
+};
+
+// `mute`, or ANTENA_MUTE set to anything but "" or "0", runs without a device. Destroying
+// the result stops everything it started.
+std::unique_ptr<HostSound> makeHostSound(bool mute);
+
+} // namespace antena

@@ -1,0 +1,180 @@
+#include "calc/completion_chime.h"
+#include "console/sound.h"
+#include "platform/audio_device.h"
+#include "platform/sound_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace antena {
+namespace {
+
+struct TickTime {
+    std::uint64_t ticks;
+    std::int64_t nanoseconds;
+};
+
+class TicksDuration : public testing::TestWithParam<TickTime> {};
+
+TEST_P(TicksDuration, IsExactToTheNanosecond) {
+    EXPECT_EQ(playerTicksDuration(GetParam().ticks).count(), GetParam().nanoseconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TicksDuration,
+                         testing::Values(TickTime{0, 0}, TickTime{1, 1716418},
+                                         TickTime{582, 998955733}, TickTime{1193182, 2048000000000},
+                                         TickTime{1193182ull * 3 + 5, 6144008582093}));
+
+TEST(SoundTimer, PlaysInRealTimeOnItsOwnThread) {
+    Sound sound;
+    SoundTimer timer(sound);
+    sound.setDriver(&timer);
+    std::atomic<int> beepStarts{0};
+    std::atomic<bool> onOtherThread{false};
+    const std::thread::id program = std::this_thread::get_id();
+    sound.setBeepStartListener([&] {
+        ++beepStarts;
+        onOtherThread = std::this_thread::get_id() != program;
+    });
+    int waits = 0;
+    sound.setWaitHook([&] { ++waits; });
+    for (int i = 0; i < 40; ++i) sound.playNote(2000, 1.0L / 32); // one tick each: the queue fills
+    sound.beep();
+    EXPECT_GE(waits, 1);
+    sound.waitSoundDone();
+    EXPECT_FALSE(sound.playing());
+    EXPECT_EQ(sound.queuedNotes(), 0u);
+    EXPECT_EQ(beepStarts.load(), 1);
+    EXPECT_TRUE(onOtherThread.load());
+    // Playing again after an idle spell starts the thread's clock again.
+    sound.playNote(2000, 1.0L / 32);
+    sound.waitSoundDone();
+    EXPECT_FALSE(sound.playing());
+}
+
+TEST(SoundTimer, AStopAndARestartPlayTheQueuedNotes) {
+    Sound sound;
+    SoundTimer timer(sound);
+    sound.setDriver(&timer);
+    sound.playNote(2000, 10); // 320 ticks, cut short below
+    sound.playNote(2000, 1.0L / 32);
+    while (sound.queuedNotes() != 1) std::this_thread::yield(); // the long note is sounding
+    sound.playNote(5, 0);
+    EXPECT_EQ(sound.queuedNotes(), 1u);
+    EXPECT_FALSE(sound.playing());
+    sound.playNote(2000, 1.0L / 32);
+    sound.waitSoundDone();
+    EXPECT_EQ(sound.queuedNotes(), 0u);
+}
+
+TEST(HostSound, MutedRunsOnTheTimer) {
+    const std::unique_ptr<HostSound> host = makeHostSound(true);
+    EXPECT_FALSE(host->hasAudioDevice());
+    host->sound().playNote(1000, 0.25);
+    EXPECT_TRUE(host->sound().playing());
+    host->sound().waitSoundDone();
+    EXPECT_FALSE(host->sound().playing());
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Frequency from the zero crossings of x within [from, to), with hysteresis.
+double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    std::vector<double> crossings;
+    int state = 0;
+    double candidate = -1;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if ((x[i - 1] < 0) != (x[i] < 0)) candidate = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+        const int now = x[i] >= 0.1f ? 1 : x[i] <= -0.1f ? -1 : 0;
+        if (now != 0 && now != state) {
+            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
+            state = now;
+        }
+    }
+    if (crossings.size() < 2) return 0;
+    return (crossings.size() - 1) / (2 * (crossings.back() - crossings.front())) * 48000;
+}
+
+// Through SDL itself, with its disk driver, in a child process of its own.
+TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardError) {
+    char directory[] = "/tmp/antena_sound_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string audioPath = std::string(directory) + "/audio.raw";
+    const std::string errorPath = std::string(directory) + "/stderr.txt";
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", audioPath.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        unsetenv("ANTENA_MUTE");
+        const int errorFile = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errorFile < 0 || dup2(errorFile, 2) < 0) _exit(10);
+        int status = 0;
+        {
+            const std::unique_ptr<HostSound> host = makeHostSound(false);
+            host->sound().beep();
+            ChimeCounters counters;
+            PlayChime(host->sound(), counters);
+            host->sound().waitSoundDone();
+            if (!host->hasAudioDevice() && readAll(audioPath).empty()) status = 11;
+        }
+        _exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readAll(errorPath), "");
+
+    const std::string bytes = readAll(audioPath);
+    std::vector<float> x(bytes.size() / sizeof(float));
+    std::memcpy(x.data(), bytes.data(), x.size() * sizeof(float));
+    std::remove(audioPath.c_str());
+    std::remove(errorPath.c_str());
+    rmdir(directory);
+
+    // One stretch of sound: the beep, then the chime right behind it.
+    std::size_t first = 0;
+    while (first < x.size() && std::abs(x[first]) < 0.1f) ++first;
+    std::size_t last = x.size();
+    while (last > first && std::abs(x[last - 1]) < 0.1f) --last;
+    ASSERT_LT(first, last);
+    const double tick = 2048.0 * 48000 / 1193182;
+    EXPECT_NEAR(static_cast<double>(last - first), (144 + 440) * tick, 2.0);
+    for (std::size_t i = first; i < last; ++i) {
+        std::size_t quiet = 0;
+        while (i + quiet < last && std::abs(x[i + quiet]) < 0.1f) ++quiet;
+        ASSERT_LT(quiet, 8u) << "a gap at sample " << i;
+        i += quiet;
+    }
+    auto at = [&](double ticks) { return first + static_cast<std::size_t>(ticks * tick); };
+    const double beepHz = 1193182.0 / 1492;
+    EXPECT_NEAR(frequencyBetween(x, at(1), at(143)), beepHz, beepHz * 0.0005);
+    const double chime[] = {397, 497, 663, 995};
+    for (int note = 0; note < 40; ++note) {
+        const double expected = 1193182.0 / chime[note % 4];
+        EXPECT_NEAR(frequencyBetween(x, at(144 + 11 * note + 1), at(144 + 11 * note + 10)),
+                    expected, expected * 0.0005)
+            << "chime note " << note;
+    }
+}
+
+} // namespace
+} // namespace antena

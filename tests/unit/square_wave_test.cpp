@@ -1,0 +1,257 @@
+#include "calc/completion_chime.h"
+#include "console/sound.h"
+#include "platform/square_wave.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+namespace antena {
+namespace {
+
+constexpr int rate = 48000;
+constexpr double samplesPerTick = 2048.0 * rate / 1193182.0;
+
+// Plays a fixed list of notes through the player itself.
+class ScriptedTicks : public PlayerTicks {
+  public:
+    explicit ScriptedTicks(const std::vector<Note>& notes) {
+        for (const Note& note : notes) queue_.push(note);
+        player_.start();
+    }
+    bool playerActive() const override { return player_.playing(); }
+    std::uint16_t playerTick() override { return player_.tick(queue_).divisor; }
+
+  private:
+    NoteQueue queue_;
+    NotePlayer player_;
+};
+
+std::vector<float> renderAll(PlayerTicks& ticks, std::size_t minimum = 0) {
+    SquareWave wave(rate);
+    std::vector<float> out;
+    std::vector<float> buffer(1024);
+    while (out.size() < minimum || ticks.playerActive() || !wave.settled()) {
+        wave.render(buffer.data(), buffer.size(), ticks);
+        out.insert(out.end(), buffer.begin(), buffer.end());
+    }
+    return out;
+}
+
+// A stretch of sound between silences, its ends where |x| crosses half the amplitude.
+struct LoudStretch {
+    double onset;
+    double offset;
+};
+
+std::vector<LoudStretch> loudStretches(const std::vector<float>& x, float threshold) {
+    constexpr std::size_t quietGap = 12;
+    std::vector<LoudStretch> result;
+    auto crossing = [&](std::size_t quiet, std::size_t loud) {
+        const double a = std::abs(x[quiet]);
+        const double b = std::abs(x[loud]);
+        return static_cast<double>(quiet) +
+               (threshold - a) / (b - a) * (static_cast<double>(loud) - static_cast<double>(quiet));
+    };
+    bool inside = false;
+    std::size_t lastLoud = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        if (std::abs(x[i]) < threshold) {
+            if (inside && i - lastLoud > quietGap) {
+                result.back().offset = crossing(lastLoud + 1, lastLoud);
+                inside = false;
+            }
+            continue;
+        }
+        if (!inside) {
+            result.push_back({crossing(i - 1, i), 0});
+            inside = true;
+        }
+        lastLoud = i;
+    }
+    if (inside) result.back().offset = crossing(lastLoud + 1, lastLoud);
+    return result;
+}
+
+// Frequency from the interpolated zero crossings within [from, to), ringing ignored.
+double measuredFrequency(const std::vector<float>& x, double from, double to, float threshold) {
+    std::vector<double> crossings;
+    int state = 0;
+    double candidate = -1;
+    for (auto i = static_cast<std::size_t>(std::ceil(from)) + 1; i < static_cast<std::size_t>(to);
+         ++i) {
+        if ((x[i - 1] < 0) != (x[i] < 0)) {
+            candidate = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+        }
+        const int now = x[i] >= threshold ? 1 : x[i] <= -threshold ? -1 : 0;
+        if (now != 0 && now != state) {
+            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
+            state = now;
+        }
+    }
+    if (crossings.size() < 2) return 0;
+    return static_cast<double>(crossings.size() - 1) /
+           (2 * (crossings.back() - crossings.front())) * rate;
+}
+
+struct ToneCase {
+    std::uint16_t divisor;
+    std::uint32_t ticks;
+};
+
+class RenderedNote : public testing::TestWithParam<ToneCase> {};
+
+// Each case sits between two markers, with four silent ticks on either side.
+TEST_P(RenderedNote, LastsItsTicksAtItsPitch) {
+    const ToneCase c = GetParam();
+    ScriptedTicks ticks({Note{1492, 8, 0}, Note{silentDivisor, 4, 0}, Note{c.divisor, c.ticks, 0},
+                         Note{silentDivisor, 4, 0}, Note{1492, 8, 0}});
+    const std::vector<float> x = renderAll(ticks);
+    const float half = SquareWave::defaultAmplitude / 2;
+    const std::vector<LoudStretch> loud = loudStretches(x, half);
+    const SquareWave wave(rate);
+    const bool heard = wave.audible(c.divisor);
+    ASSERT_EQ(loud.size(), heard ? 3u : 2u);
+    const LoudStretch& first = loud.front();
+    const LoudStretch& last = loud.back();
+    EXPECT_NEAR(first.offset - first.onset, 8 * samplesPerTick, 0.5);
+    EXPECT_NEAR(last.onset - first.offset, (8 + c.ticks) * samplesPerTick, 0.5);
+    float peak = 0;
+    for (float v : x) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.4f);
+    if (!heard) {
+        const auto from = static_cast<std::size_t>(first.offset) + SquareWave::taps;
+        const auto to = static_cast<std::size_t>(last.onset) - SquareWave::taps;
+        for (std::size_t i = from; i < to; ++i) ASSERT_EQ(x[i], 0.0f) << i;
+        return;
+    }
+    const LoudStretch& note = loud[1];
+    EXPECT_NEAR(note.onset - first.offset, 4 * samplesPerTick, 0.5);
+    EXPECT_NEAR(note.offset - note.onset, c.ticks * samplesPerTick, 0.5);
+    const double expected = 1193182.0 / c.divisor;
+    EXPECT_NEAR(measuredFrequency(x, note.onset, note.offset, half), expected, expected * 0.0005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RenderedNote,
+                         testing::Values(ToneCase{1492, 144}, ToneCase{397, 11}, ToneCase{497, 11},
+                                         ToneCase{663, 11}, ToneCase{995, 11}, ToneCase{36, 5},
+                                         ToneCase{49, 5}, ToneCase{100, 30}, ToneCase{32248, 32},
+                                         ToneCase{65535, 40}));
+
+// Renders whenever the program would wait, as the audio callback would.
+class OfflineDevice : public SoundDriver {
+  public:
+    explicit OfflineDevice(Sound& sound) : ticks_(sound), wave_(rate) { sound.setDriver(this); }
+    void playerStarted() override {}
+    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
+        lock.unlock();
+        renderMore();
+        lock.lock();
+    }
+    void finish() override {
+        while (!wave_.settled()) renderMore();
+    }
+    void renderMore() {
+        float buffer[512];
+        wave_.render(buffer, 512, ticks_);
+        out.insert(out.end(), buffer, buffer + 512);
+    }
+    std::vector<float> out;
+
+  private:
+    SoundTicks ticks_;
+    SquareWave wave_;
+};
+
+TEST(RenderedChime, SoundsFortyNotesFor440TicksWithNoGap) {
+    Sound sound;
+    OfflineDevice device(sound);
+    ChimeCounters counters;
+    PlayChime(sound, counters);
+    sound.waitSoundDone();
+    const float half = SquareWave::defaultAmplitude / 2;
+    const std::vector<LoudStretch> loud = loudStretches(device.out, half);
+    ASSERT_EQ(loud.size(), 1u);
+    EXPECT_NEAR(loud[0].offset - loud[0].onset, 440 * samplesPerTick, 0.5);
+    const double divisors[] = {397, 497, 663, 995};
+    const double margin = 48; // the half-wave under way at a change keeps its old length
+    for (int i = 0; i < 40; ++i) {
+        const double from = loud[0].onset + i * 11 * samplesPerTick + margin;
+        const double to = loud[0].onset + (i + 1) * 11 * samplesPerTick - margin;
+        const double expected = 1193182.0 / divisors[i % 4];
+        EXPECT_NEAR(measuredFrequency(device.out, from, to, half), expected, expected * 0.0005)
+            << "note " << i;
+    }
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const double angle = -2 * std::numbers::pi / static_cast<double>(len);
+        const std::complex<double> w(std::cos(angle), std::sin(angle));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> wk(1);
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k];
+                const std::complex<double> v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wk *= w;
+            }
+        }
+    }
+}
+
+TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
+    ScriptedTicks ticks({Note{397, 1300, 0}});
+    const std::vector<float> x = renderAll(ticks);
+    constexpr std::size_t n = 65536;
+    constexpr std::size_t skip = 20000;
+    ASSERT_GT(x.size(), skip + n);
+    std::vector<std::complex<double>> spectrum(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // 4-term Blackman-Harris: side lobes below -92 dB.
+        const double p = 2 * std::numbers::pi * static_cast<double>(i) / n;
+        const double w =
+            0.35875 - 0.48829 * std::cos(p) + 0.14128 * std::cos(2 * p) - 0.01168 * std::cos(3 * p);
+        spectrum[i] = x[skip + i] * w;
+    }
+    fft(spectrum);
+    const double binHz = static_cast<double>(rate) / n;
+    const double f0 = 1193182.0 / 397;
+    auto magnitude = [&](std::size_t bin) { return std::abs(spectrum[bin]); };
+    const auto f0Bin = static_cast<std::size_t>(std::lround(f0 / binHz));
+    double fundamental = 0;
+    for (std::size_t b = f0Bin - 3; b <= f0Bin + 3; ++b)
+        fundamental = std::max(fundamental, magnitude(b));
+    double spur = 0;
+    double spurHz = 0;
+    const double guard = 12 * binHz; // the window's main lobe and its nearest side lobes
+    for (std::size_t b = 0; b * binHz < 20000; ++b) {
+        const double f = static_cast<double>(b) * binHz;
+        const double nearest = std::round(f / f0) * f0; // DC counts as harmonic 0
+        if (std::abs(f - nearest) <= guard) continue;
+        if (magnitude(b) > spur) {
+            spur = magnitude(b);
+            spurHz = f;
+        }
+    }
+    const double db = 20 * std::log10(spur / fundamental);
+    std::printf("strongest non-harmonic component: %.1f dB at %.0f Hz\n", db, spurHz);
+    RecordProperty("spurious_db", std::to_string(db));
+    EXPECT_LT(db, -80.0);
+}
+
+} // namespace
+} // namespace antena
