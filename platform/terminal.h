@@ -1,0 +1,108 @@
+// The console on a real terminal: the controlling terminal in raw mode shows the text screen
+// through differential frames and delivers key presses. The terminal is always given back as
+// it was found: at the orderly end (restore), when the program is ended by a signal (Ctrl-C,
+// Ctrl-\, hang-up, termination), and while it is suspended (Ctrl-Z); resuming repaints.
+// No alternate screen: the last screen stays in the terminal after the end.
+#pragma once
+
+#include "console/keyboard.h"
+#include "console/text_screen.h"
+#include "platform/key_decoder.h"
+#include "platform/screen_renderer.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace antena {
+
+struct TerminalShared; // what the signal handlers see
+
+// No usable terminal; what() is a one-line message for the user.
+class TerminalUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TerminalOptions {
+    std::string path = "/dev/tty"; // opened when fd is negative
+    int fd = -1;                   // an open terminal to use instead; it is not closed
+    std::optional<bool> truecolor; // unset: as COLORTERM announces
+    // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
+    // and SIGCONT. Only one terminal at a time may do so.
+    bool handleSignals = true;
+};
+
+class Terminal final : public Display, public KeySource {
+  public:
+    // Opens the terminal and enters raw mode (no echo, no line editing; the interrupt, quit
+    // and suspend keys keep their signals). Throws TerminalUnavailable.
+    explicit Terminal(TerminalOptions options = {});
+    ~Terminal() override; // restore(), then the signal handlers as they were
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Writes what differs since the last frame. On a terminal smaller than 80 x 24 it shows a
+    // notice and waits for a resize, reading keys meanwhile so none is lost.
+    void present(const TextScreen& screen) override;
+    // Never waits (beyond reading what input is there). While the terminal is too small no
+    // key is delivered; keys stay queued.
+    std::optional<Key> pollKey() override;
+    // Blocks in poll() without using the processor; repaints on resize and resume.
+    Key waitKey() override;
+
+    // The orderly end: attributes reset, the cursor shown at the screen's cursor, the terminal
+    // settings as they were. The screen's content stays. Idempotent.
+    void restore();
+    // Brings the terminal up to date with the screen, then gives it to another program in its
+    // normal mode with the cursor shown at the screen's cursor.
+    void handOver(const TextScreen& screen);
+    // Raw mode again with the cursor hidden. Nothing is redrawn: the next frames write only
+    // the cells the program changes, so what the other program wrote stays.
+    void takeBack();
+    // Sounds the terminal's bell; may be called from any thread.
+    void ringBell();
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // True when COLORTERM announces 24-bit colour.
+    static bool announcesTruecolor(const char* colorterm);
+    static constexpr int minimumColumns = 80;
+    static constexpr int minimumRows = 24;
+
+  private:
+    bool tooSmall() const { return columns_ < minimumColumns || rows_ < minimumRows; }
+    int visibleRows() const { return rows_ >= TextScreen::rows ? TextScreen::rows : rows_; }
+    void querySize();
+    void handleEvents();
+    void repaintIfNeeded();
+    void waitWhileTooSmall();
+    void showNotice();
+    void paint();
+    void waitForInput(bool block);
+    void readInput();
+    template <class F> void withTerminal(F&& step);
+    void write(const std::string& bytes, bool updateRestoreBytes);
+    void prepareRestoreBytes();
+    [[noreturn]] void terminalGone();
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    bool handleSignals_ = false;
+    std::unique_ptr<TerminalShared> shared_;
+    ScreenRenderer renderer_;
+    KeyDecoder decoder_;
+    std::optional<TextScreen> screen_; // the last screen presented
+    int columns_ = minimumColumns, rows_ = minimumRows;
+    bool repaint_ = false;      // a resize or resume left the terminal's content unknown
+    bool noticeShown_ = false;  // the too-small notice is on the terminal
+    long long escDeadline_ = 0; // when the decoder's held bytes expire, in monotonic ms
+    bool handedOver_ = false;
+    bool restored_ = false;
+    std::mutex writeMutex_;
+};
+
+} // namespace antena

@@ -1,0 +1,291 @@
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace antena {
+namespace {
+
+const std::string marker = "<<end of output>>";
+
+// A pseudo-terminal: the Terminal gets the slave side, the test plays the user on the master.
+struct Pty {
+    int master = -1, slave = -1;
+
+    explicit Pty(int columns = 80, int rows = 25) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::abort();
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0) std::abort();
+        resize(columns, rows);
+    }
+    ~Pty() {
+        ::close(slave);
+        ::close(master);
+    }
+    void resize(int columns, int rows) {
+        winsize w{};
+        w.ws_col = static_cast<unsigned short>(columns);
+        w.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &w);
+    }
+    void type(const std::string& bytes) const {
+        ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    // Everything written to the terminal up to `until`; a guard ends a wait that never ends.
+    std::string readUntil(const std::string& until) const {
+        std::string got;
+        while (got.find(until) == std::string::npos) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10000) <= 0) {
+                ADD_FAILURE() << "no " << until << " in output: " << got;
+                return got;
+            }
+            char buffer[4096];
+            ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    // What the terminal side wrote since the last call.
+    std::string output() const {
+        EXPECT_EQ(::write(slave, marker.data(), marker.size()), ssize_t(marker.size()));
+        std::string got = readUntil(marker);
+        return got.substr(0, got.find(marker));
+    }
+    termios settings() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+};
+
+TerminalOptions onPty(const Pty& pty, bool signals = false) {
+    TerminalOptions o;
+    o.fd = pty.slave;
+    o.truecolor = false;
+    o.handleSignals = signals;
+    return o;
+}
+
+TextScreen sampleScreen() {
+    TextScreen s;
+    s.setColors(3, 0);
+    s.clearScreen();
+    s.moveCursor(19, 50);
+    s.writeText("Frecuencia en Mhz...? ");
+    return s;
+}
+
+TEST(Terminal, WithoutATerminalSaysSoInOneLine) {
+    for (const char* path : {"/nonexistent/tty", "/dev/null"}) {
+        TerminalOptions o;
+        o.path = path;
+        o.handleSignals = false;
+        try {
+            Terminal t(o);
+            ADD_FAILURE() << path << " accepted";
+        } catch (const TerminalUnavailable& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find(path), std::string::npos) << message;
+            EXPECT_EQ(message.find('\n'), std::string::npos);
+        }
+    }
+}
+
+TEST(Terminal, RawModeKeepsSignalsAndRestoreGivesTheSettingsBack) {
+    Pty pty;
+    termios before = pty.settings();
+    Terminal t(onPty(pty));
+    termios raw = pty.settings();
+    EXPECT_FALSE(raw.c_lflag & ECHO);
+    EXPECT_FALSE(raw.c_lflag & ICANON);
+    EXPECT_TRUE(raw.c_lflag & ISIG);
+    EXPECT_FALSE(raw.c_iflag & ICRNL);
+    EXPECT_FALSE(raw.c_iflag & IXON);
+    TextScreen s = sampleScreen();
+    t.present(s);
+    pty.output();
+    t.restore();
+    EXPECT_EQ(pty.output(), "\x1b[0m\x1b[19;72H\x1b[?25h");
+    termios after = pty.settings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+    t.restore();
+    EXPECT_EQ(pty.output(), ""); // once only
+}
+
+TEST(Terminal, PresentWritesAFullFrameThenOnlyDifferences) {
+    Pty pty;
+    Terminal t(onPty(pty));
+    TextScreen s = sampleScreen();
+    t.present(s);
+    std::string first = pty.output();
+    EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_NE(first.find("\x1b[19H" + std::string(49, ' ') + "Frecuencia en Mhz...? "),
+              std::string::npos);
+    EXPECT_NE(first.find("\x1b[25H"), std::string::npos);
+    t.present(s);
+    EXPECT_EQ(pty.output(), "");
+    s.setCursorVisible(true);
+    s.writeText("1");
+    t.present(s);
+    EXPECT_EQ(pty.output(), "\x1b[19;72H1\x1b[?25h");
+}
+
+TEST(Terminal, TwentyFourRowsShowRowsOneToTwentyFour) {
+    Pty pty(80, 24);
+    Terminal t(onPty(pty));
+    TextScreen s = sampleScreen();
+    s.moveCursor(25, 1);
+    s.writeText("row 25");
+    t.present(s);
+    std::string out = pty.output();
+    EXPECT_NE(out.find("\x1b[24H"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[25H"), std::string::npos);
+    EXPECT_EQ(out.find("row 25"), std::string::npos);
+}
+
+TEST(Terminal, TruecolorWhenAsked) {
+    Pty pty;
+    TerminalOptions o = onPty(pty);
+    o.truecolor = true;
+    Terminal t(o);
+    t.present(sampleScreen());
+    EXPECT_NE(pty.output().find("\x1b[0;38;2;0;170;170;48;2;0;0;0m"), std::string::npos);
+}
+
+TEST(Terminal, TruecolorIsAnnouncedByColorterm) {
+    EXPECT_TRUE(Terminal::announcesTruecolor("truecolor"));
+    EXPECT_TRUE(Terminal::announcesTruecolor("24bit"));
+    EXPECT_FALSE(Terminal::announcesTruecolor("yes"));
+    EXPECT_FALSE(Terminal::announcesTruecolor(""));
+    EXPECT_FALSE(Terminal::announcesTruecolor(nullptr));
+}
+
+TEST(Terminal, KeysArriveDecodedAndInOrder) {
+    Pty pty;
+    Terminal t(onPty(pty));
+    EXPECT_EQ(t.pollKey(), std::nullopt);
+    pty.type("a\x1b[A\xc3\xb1\r\x7f");
+    EXPECT_EQ(t.waitKey(), (Key{'a', 0}));
+    EXPECT_EQ(t.waitKey(), (Key{0, 72}));
+    EXPECT_EQ(t.waitKey(), (Key{164, 0}));
+    EXPECT_EQ(t.waitKey(), (Key{13, 0}));
+    EXPECT_EQ(t.waitKey(), (Key{8, 0}));
+    pty.type("\x1b");
+    EXPECT_EQ(t.waitKey(), (Key{27, 0})); // after the Esc timeout
+    pty.type("z");
+    std::optional<Key> k;
+    while (!(k = t.pollKey())) {
+    }
+    EXPECT_EQ(*k, (Key{'z', 0}));
+}
+
+TEST(Terminal, TooSmallShowsANoticeAndWaitsForAResizeKeepingKeys) {
+    Pty pty(60, 20);
+    Terminal t(onPty(pty, true));
+    TextScreen s = sampleScreen();
+    std::thread presenter([&] { t.present(s); });
+    std::string notice = pty.readUntil("60x20.");
+    EXPECT_NE(notice.find("at least 80x24"), std::string::npos);
+    pty.type("k");
+    pty.resize(80, 25);
+    raise(SIGWINCH);
+    presenter.join();
+    std::string frame = pty.output();
+    EXPECT_NE(frame.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(frame.find("Frecuencia"), std::string::npos);
+    EXPECT_EQ(t.waitKey(), (Key{'k', 0}));
+}
+
+TEST(Terminal, ResizeRepaintsWhileWaitingForAKey) {
+    Pty pty;
+    Terminal t(onPty(pty, true));
+    t.present(sampleScreen());
+    pty.output();
+    pty.resize(100, 30);
+    raise(SIGWINCH);
+    pty.type("x");
+    EXPECT_EQ(t.waitKey(), (Key{'x', 0}));
+    std::string out = pty.output();
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+    EXPECT_NE(out.find("Frecuencia"), std::string::npos);
+}
+
+TEST(Terminal, HandOverAndTakeBackKeepWhatTheOtherProgramWrote) {
+    Pty pty;
+    termios normal = pty.settings();
+    Terminal t(onPty(pty));
+    TextScreen s = sampleScreen();
+    s.moveCursor(2, 3);
+    t.present(s);
+    pty.output();
+    t.handOver(s);
+    EXPECT_EQ(pty.output(), "\x1b[0m\x1b[2;3H\x1b[?25h");
+    EXPECT_EQ(pty.settings().c_lflag, normal.c_lflag);
+    t.takeBack();
+    EXPECT_EQ(pty.output(), "\x1b[?25l");
+    EXPECT_FALSE(pty.settings().c_lflag & ICANON);
+    s.moveCursor(5, 5);
+    s.writeText("q");
+    t.present(s);
+    std::string out = pty.output();
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(out, "\x1b[5;5H\x1b[0;36;40mq\x1b[?25l");
+}
+
+TEST(Terminal, BellIsWrittenFromAnotherThread) {
+    Pty pty;
+    Terminal t(onPty(pty));
+    std::thread bell([&] { t.ringBell(); });
+    bell.join();
+    EXPECT_EQ(pty.output(), "\a");
+}
+
+// An ending signal restores the terminal and then ends the process with that signal.
+TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        Pty pty;
+        termios before = pty.settings();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            Terminal t(onPty(pty, true));
+            TextScreen s = sampleScreen();
+            s.moveCursor(7, 3);
+            t.present(s);
+            raise(sig);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), sig);
+        }
+        std::string out = pty.output();
+        const std::string restore = "\x1b[0m\x1b[7;3H\x1b[?25h";
+        ASSERT_GE(out.size(), restore.size()) << sig;
+        EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << sig;
+        EXPECT_EQ(pty.settings().c_lflag, before.c_lflag) << sig;
+    }
+}
+
+} // namespace
+} // namespace antena
