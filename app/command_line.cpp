@@ -1,1 +1,72 @@
 #include "app/command_line.h"
+
+#include <cctype>
+
+namespace antena {
+
+const char* const usageText =
+    "Usage: antena [--mute]\n"
+    "       antena [--csv] FREQ...\n"
+    "\n"
+    "Computes the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
+    "\n"
+    "With no FREQ, runs the interactive calculator in the terminal.\n"
+    "With FREQ arguments, prints for each the screen with its results, as the\n"
+    "calculator shows it; FREQ is read as a typed entry (14,2 reads as 14).\n"
+    "\n"
+    "  --csv       print the exact stored values, one CSV row per entry\n"
+    "  --mute      no sound (also ANTENA_MUTE=1)\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "An entry that reads as zero or raises a run-time error is reported on standard\n"
+    "error, and the exit status is then 1.\n";
+
+namespace {
+bool looksLikeNumber(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' &&
+           (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.' || arg[1] == ',');
+}
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine cl;
+    bool csv = false;
+    bool help = false;
+    bool version = false;
+    bool optionsEnded = false;
+    for (const std::string& arg : arguments) {
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" || looksLikeNumber(arg)) {
+            cl.entries.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--csv") {
+            csv = true;
+        } else if (arg == "--mute") {
+            cl.mute = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg == "--version") {
+            version = true;
+        } else {
+            cl.mode = CommandLine::Mode::Invalid;
+            cl.problem = "antena: unknown option '" + arg + "' (try 'antena --help')";
+            return cl;
+        }
+    }
+    if (help) {
+        cl.mode = CommandLine::Mode::Help;
+    } else if (version) {
+        cl.mode = CommandLine::Mode::Version;
+    } else if (csv && cl.entries.empty()) {
+        cl.mode = CommandLine::Mode::Invalid;
+        cl.problem = "antena: --csv needs at least one FREQ (try 'antena --help')";
+    } else if (csv) {
+        cl.mode = CommandLine::Mode::PrintCsv;
+    } else if (!cl.entries.empty()) {
+        cl.mode = CommandLine::Mode::PrintScreens;
+    }
+    return cl;
+}
+
+} // namespace antena

@@ -1,2 +1,23 @@
 // Command-line options of antena.
 #pragma once
+
+#include <string>
+#include <vector>
+
+namespace antena {
+
+struct CommandLine {
+    enum class Mode { Interactive, PrintScreens, PrintCsv, Help, Version, Invalid };
+    Mode mode = Mode::Interactive;
+    bool mute = false;
+    std::vector<std::string> entries; // frequencies as typed
+    std::string problem;              // for Invalid: the one-line message
+};
+
+// Options come before or among the frequencies; "-14.2" and "-.5" are frequencies, and
+// everything after "--" is one.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+extern const char* const usageText;
+
+} // namespace antena

@@ -1,6 +1,35 @@
-#include <cstdio>
+#include "app/command_line.h"
+#include "app/interactive.h"
+#include "app/print_mode.h"
+#include "platform/file_reader.h"
+#include "platform/screen_renderer.h"
+#include "platform/terminal.h"
 
-int main() {
-    std::puts("antena: the dialogue is not built yet");
-    return 0;
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace antena;
+
+int main(int argc, char** argv) {
+    CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (cl.mode) {
+    case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
+    case CommandLine::Mode::Help: std::fputs(usageText, stdout); return 0;
+    case CommandLine::Mode::Version: std::printf("antena %s\n", ANTENA_VERSION); return 0;
+    case CommandLine::Mode::PrintCsv:
+        return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
+    case CommandLine::Mode::PrintScreens: {
+        std::optional<ColorMode> colors;
+        if (::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"))
+            colors = Terminal::announcesTruecolor(std::getenv("COLORTERM")) ? ColorMode::truecolor
+                                                                            : ColorMode::ansi16;
+        HostFileReader files(installedDataDirectories());
+        return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
+    }
+    case CommandLine::Mode::Interactive: break;
+    }
+    return runInteractive(cl.mute);
 }

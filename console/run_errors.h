@@ -2,7 +2,12 @@
 // platform failure tables and the orderly end of the program.
 #pragma once
 
+#include "console/numeric_types.h"
+#include "console/text_screen.h"
+
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace antena {
 
@@ -52,5 +57,70 @@ struct PlatformFailure {
 int errorForFailureCode(int failureCode);
 int errorForDeviceCode(int deviceCode);
 int errorForFailure(PlatformFailure failure);
+
+class Sound;
+
+// The one-shot error trap: where trapped errors go, and whether one has been taken.
+struct TrapState {
+    std::optional<int> continuation; // none until armed
+    bool engaged = false;
+};
+
+// The run time's error state: the trap, the arithmetic failure waiting for the end of its
+// step, the position of the step now running, and the arithmetic of stored values.
+class RunTime {
+  public:
+    // The program-start reset: trap not armed nor engaged, nothing pending, sound stopped.
+    void resetRunTime(Sound& sound);
+    void armErrorTrap(int continuation) { trap_.continuation = continuation; }
+    const TrapState& trap() const { return trap_; }
+
+    void atStep(int programPosition) { position_ = programPosition; }
+    int programPosition() const { return position_; }
+
+    // Arithmetic: a failure is remembered (the first of a step wins) and raised by
+    // checkPendingError at the end of the step.
+    void noteArithmeticFailure(int number) {
+        if (pendingError_ == 0) pendingError_ = number;
+    }
+    int pendingError() const { return pendingError_; }
+    void checkPendingError();
+    // Rounds to Single into the variable; an overflow leaves the variable alone and error 6
+    // pending.
+    void store(Single& variable, WorkingReal value);
+    WorkingReal divide(WorkingReal dividend, WorkingReal divisor);
+
+    // What happens to an error that abandoned a step: a pending arithmetic error replaces
+    // its number, the step's position is recorded. Returns the continuation when the trap
+    // takes the error (it is then engaged), nothing when the program must end with the
+    // fatal report.
+    std::optional<int> takeError(RunError& error);
+    const std::optional<RunError>& lastError() const { return lastError_; }
+
+  private:
+    TrapState trap_;
+    int pendingError_ = 0;
+    int position_ = 0;
+    std::optional<RunError> lastError_;
+};
+
+// "Error", the number, " at pgm-ctr:" and the position, in attribute 7 from the start of the
+// next line, with no line end after it.
+void writeFatalReport(TextScreen& screen, const RunError& error);
+
+// The start-up checks in their order; the message of the first that fails.
+struct StartupConditions {
+    bool fixedAreasObtained = true;
+};
+std::optional<std::string_view> failedStartupCheck(const StartupConditions& conditions);
+
+// Start-up settings that are read and have no effect on this host: the arithmetic choice
+// ("87") and the display retrace wait ("CGASNOWCHK").
+struct StartupSettings {
+    std::optional<bool> useCoprocessor;
+    std::optional<bool> waitForRetrace;
+};
+// Each argument is the variable's value, or null when it is not set.
+StartupSettings readStartupSettings(const char* coprocessor, const char* snowCheck);
 
 } // namespace antena

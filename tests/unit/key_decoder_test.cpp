@@ -162,8 +162,13 @@ std::vector<Key> decodeParts(const Row& row, bool bytewise) {
 
 std::string show(const std::vector<Key>& keys) {
     std::string s;
-    for (Key k : keys)
-        s += "(" + std::to_string(k.character) + "," + std::to_string(k.keyCode) + ")";
+    for (Key k : keys) {
+        s += '(';
+        s += std::to_string(k.character);
+        s += ',';
+        s += std::to_string(k.keyCode);
+        s += ')';
+    }
     return s;
 }
 

@@ -1,0 +1,27 @@
+// The dialogue without a dialogue: each frequency is typed into the same steps the
+// interactive program runs, and its screen (or its stored values) is printed.
+#pragma once
+
+#include "console/screen_image.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace antena {
+
+enum class ColorMode;
+
+struct PrintOutcome {
+    bool allPrinted = true; // false when an entry read as zero or raised an error
+};
+
+// The screen as it stands once each entry's results are written, as 25 lines of text.
+PrintOutcome printScreens(const std::vector<std::string>& entries, FileReader& files,
+                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err);
+
+// A header, then one row of the exact stored values per entry.
+PrintOutcome printCsv(const std::vector<std::string>& entries, std::FILE* out, std::FILE* err);
+
+} // namespace antena

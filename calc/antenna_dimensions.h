@@ -1,0 +1,38 @@
+// The nine dimensions of the five-element antenna for a frequency, and the twelve outputs
+// that write them onto the drawing.
+#pragma once
+
+#include "console/field_format.h"
+#include "console/numeric_types.h"
+#include "console/run_errors.h"
+#include "console/text_screen.h"
+
+namespace antena {
+
+// Metres, each a constant divided by the frequency in MHz.
+struct AntennaResults {
+    Single length132 = 0;
+    Single length134 = 0;
+    Single length138 = 0;
+    Single length143 = 0;
+    Single length150 = 0;
+    Single gap588 = 0;
+    Single gap70 = 0;
+    Single overallLength = 0;
+    Single length066 = 0;
+};
+
+// The nine computing steps in their order, each ending with the check for a pending
+// arithmetic error, so an overflow abandons the rest before anything is written.
+void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& runTime);
+
+// The twelve outputs, in their order, rows, columns, colours and field formats.
+void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format);
+
+inline void ComputeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
+                           TextScreen& screen, FieldFormat& format) {
+    computeDimensions(frequencyMHz, results, runTime);
+    showDimensions(results, screen, format);
+}
+
+} // namespace antena
