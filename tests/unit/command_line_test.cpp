@@ -1,0 +1,43 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace antena {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+TEST(CommandLine, ModesAndEntries) {
+    const struct {
+        std::vector<std::string> args;
+        Mode mode;
+        std::vector<std::string> entries;
+        bool mute;
+    } cases[] = {
+        {{}, Mode::Interactive, {}, false},
+        {{"--mute"}, Mode::Interactive, {}, true},
+        {{"14.2", "144"}, Mode::PrintScreens, {"14.2", "144"}, false},
+        {{"--csv", "14.2", "-14.2", "-.5", "7.05"},
+         Mode::PrintCsv,
+         {"14.2", "-14.2", "-.5", "7.05"},
+         false},
+        {{"-0", "--", "--csv"}, Mode::PrintScreens, {"-0", "--csv"}, false},
+        {{"14,2", ""}, Mode::PrintScreens, {"14,2", ""}, false},
+        {{"--help", "14.2"}, Mode::Help, {"14.2"}, false},
+        {{"--version"}, Mode::Version, {}, false},
+        {{"--csv"}, Mode::Invalid, {}, false},
+        {{"14.2", "--frobnicate"}, Mode::Invalid, {"14.2"}, false},
+        {{"-x"}, Mode::Invalid, {}, false},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl = parseCommandLine(c.args);
+        std::string label = c.args.empty() ? "(none)" : c.args.front();
+        EXPECT_EQ(cl.mode, c.mode) << label;
+        EXPECT_EQ(cl.entries, c.entries) << label;
+        EXPECT_EQ(cl.mute, c.mute) << label;
+        EXPECT_EQ(cl.problem.empty(), c.mode != Mode::Invalid) << label;
+    }
+}
+
+} // namespace
+} // namespace antena
