@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libasound2-dev tmux)
+          libsdl2-dev libasound2-dev tmux python3)
 
 install_missing() {
     local missing=()

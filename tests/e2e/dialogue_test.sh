@@ -10,8 +10,15 @@ echo "datos: linea dos"
 COMPANION
 chmod +x "$work/datos.com"
 
+credit=(22:54:11:"Ramiro Quintal" 22:70:11:QX7RB)
+results=(17:58:3:"   9.296  m" 15:58:10:"   4.930  m" 13:58:3:"   9.437  m"
+         11:58:10:"   4.141  m" 9:58:3:"   9.718  m" 7:58:10:"   4.141  m"
+         5:58:3:"  10.070  m" 3:58:10:"   4.141  m" 1:58:3:"  10.563  m"
+         21:37:11:"17.352  m" 22:38:11:"56 mm" 23:38:11:"6.97 m")
+
 start_program
 wait_for "Frecuencia en Mhz...?"
+expect_screen "${credit[@]}" 19:50:11:"Frecuencia en Mhz...? "
 expect_row 19 50 "Frecuencia en Mhz...? "
 expect_row 22 54 "Ramiro Quintal"
 expect_row 22 70 "QX7RB"
@@ -33,6 +40,7 @@ expect_row 21 37 "17.352  m"
 expect_row 22 38 "56 mm"
 expect_row 23 38 "6.97 m"
 expect_row 19 50 "Frecuencia en Mhz...? 14.2"
+expect_screen "${credit[@]}" "${results[@]}" 19:50:11:"Frecuencia en Mhz...? 14.2"
 
 # Colours: lengths cyan, gaps light green, the rest light cyan (16-colour mode).
 colour=$(screen_colour)
@@ -43,6 +51,7 @@ grep -qE $'\e\\[96m17\\.352  m' <<<"$colour" || fail "overall length not light c
 keys x
 wait_for "( S:Seguir  T:Terminar )..."
 expect_row 19 50 "( S:Seguir  T:Terminar )...    "
+expect_screen "${credit[@]}" "${results[@]}" 19:50:11:"( S:Seguir  T:Terminar )...    "
 keys q # refused: the choice stays
 sleep 0.2
 expect_row 19 50 "( S:Seguir  T:Terminar )..."

@@ -50,7 +50,14 @@ expect_restored() {
 }
 
 screen_text() { tmux -L "$sock" capture-pane -p -t e2e; }
-screen_colour() { tmux -L "$sock" capture-pane -p -e -t e2e; }
+screen_colour() { tmux -L "$sock" capture-pane -p -e -N -t e2e; }
+drawing="$(dirname "$bin")/antena1.cdr"
+# expect_screen [ROW:COLUMN:ATTRIBUTE:TEXT...]: every cell is the drawing's, or the text's.
+expect_screen() {
+    screen_colour >"$work/capture"
+    python3 "$src/tests/e2e/screen_check.py" "$work/capture" "$drawing" "$@" >&2 ||
+        fail "screen differs from the drawing with the program's texts"
+}
 # Row N padded to 80 columns (capture-pane drops trailing blanks).
 row() { printf '%-80s' "$(screen_text | sed -n "${1}p")"; }
 keys() { tmux -L "$sock" send-keys -t e2e "$@"; }
