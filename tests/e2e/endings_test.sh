@@ -3,6 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 
 run_case() { # NAME, then the steps as a function
+    echo "case $1" >&2
     tmux -L "$sock" kill-server 2>/dev/null || true
     rm -f "$work"/stty.* "$work/status"
     start_program
@@ -24,6 +25,26 @@ fatal_report() {
     wait_for "Error 6  at pgm-ctr:"
 }
 
+# Ctrl-Z: the terminal is given back while stopped; resuming takes it again and repaints.
+suspend_and_resume() {
+    local tty
+    tty=$(tmux -L "$sock" display-message -p -t e2e '#{pane_tty}')
+    keys C-z
+    wait_file "$work/stty.stopped"
+    cmp -s "$work/stty.before" "$work/stty.stopped" || fail "terminal not restored while stopped"
+    printf '\033[2J\033[Hscribbled over while stopped' >"$tty"
+    touch "$work/resume"
+    wait_for "Frecuencia en Mhz...?"
+    sleep 0.2
+    screen_text | grep -q scribbled && fail "no repaint after resume"
+    [ "$(stty -g <"$tty")" != "$(cat "$work/stty.before")" ] || fail "raw mode not taken back"
+    keys 1 4 . 2 Enter
+    wait_for "17.352  m"
+    keys C-c
+}
+
+run_case suspend suspend_and_resume
+pgrep -f "$exe" >/dev/null && fail "still running after Ctrl-C"
 run_case ctrl-c ctrl_c
 [ "$(cat "$work/status")" = 130 ] || fail "Ctrl-C status"
 run_case ctrl-backslash ctrl_backslash

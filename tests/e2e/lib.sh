@@ -1,8 +1,8 @@
 # Helpers for driving the real binary in a private tmux server at 80 x 25.
 set -euo pipefail
 
-bin=$1
-src=$2
+bin=$(realpath "$1")
+src=$(realpath "$2")
 work=$(mktemp -d /tmp/antena-e2e.XXXXXX)
 sock="antena-e2e-$$"
 # A name of its own, so that signals sent by this test reach only its own process.
@@ -22,17 +22,28 @@ fail() {
     exit 1
 }
 
-# start_program [ENV=VALUE...]: runs the program in the pane from the work directory,
-# recording the terminal settings before and after it and its exit status; then the pane
-# stays as the program left it.
+# start_program [ENV=VALUE...]: runs the program in the pane from the work directory, as a
+# job of a shell with job control, recording the terminal settings before and after it and
+# its exit status; then the pane stays as the program left it. When the program is stopped
+# the shell records the terminal settings in stty.stopped and resumes it (fg) once the
+# file "resume" appears.
 start_program() {
-    # A trap (not an ignore, which the program would inherit) keeps the shell alive when
-    # Ctrl-C or Ctrl-\ reaches the whole foreground group.
+    # The trap (not an ignore, which the program would inherit) keeps the shell going when
+    # its job ends by Ctrl-C or Ctrl-\.
     cat >"$work/session.sh" <<SCRIPT
+set -m
 trap : INT QUIT
 stty -g >"$work/stty.before"
 "$exe"
-echo \$? >"$work/status"
+status=\$?
+while [ \$status = 148 ]; do # stopped by Ctrl-Z
+    stty -g >"$work/stty.stopped"
+    while [ ! -e "$work/resume" ]; do sleep 0.05; done
+    rm -f "$work/resume" "$work/stty.stopped"
+    fg %% >/dev/null
+    status=\$?
+done
+echo \$status >"$work/status"
 stty -g >"$work/stty.after"
 exec sleep 600
 SCRIPT
