@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -235,14 +236,17 @@ template <class F> void Terminal::withTerminal(F&& step) {
     pthread_sigmask(SIG_BLOCK, &held, &old);
     TerminalShared& s = *shared_;
     int expected = 0;
-    // Owner 2: a signal handler on another thread is ending or stopping the program.
-    if (s.owner.compare_exchange_strong(expected, 1)) {
-        step();
-        s.owner.store(0);
-        if (int sig = s.pending.exchange(0); sig != 0) {
-            expected = 0;
-            if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, sig);
-        }
+    // Owner 2: a signal handler on another thread is ending the program, or has just been
+    // resumed from a stop and is about to let go.
+    while (!s.owner.compare_exchange_strong(expected, 1)) {
+        expected = 0;
+        sched_yield();
+    }
+    step();
+    s.owner.store(0);
+    if (int sig = s.pending.exchange(0); sig != 0) {
+        expected = 0;
+        if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, sig);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
