@@ -116,6 +116,10 @@ void giveBackAndAct(TerminalShared& s, int sig) {
     }
     wake(s, 'C');
     s.owner.store(0);
+    if (int later = s.pending.exchange(0); later != 0) {
+        int expected = 0;
+        if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, later);
+    }
 }
 
 void onSignal(int sig) {
@@ -129,9 +133,9 @@ void onSignal(int sig) {
     } else {
         int expected = 0;
         bool mine = s->owner.compare_exchange_strong(expected, 2);
-        if (!mine && expected == 1) {
-            // A frame is being written on another thread: the writer acts on it when done,
-            // unless it finished just now.
+        if (!mine) {
+            // A frame is being written on another thread, or a stop is being resumed from:
+            // whoever holds the terminal acts on the signal when done, unless done just now.
             s->pending.store(sig);
             expected = 0;
             mine = s->owner.compare_exchange_strong(expected, 2);
