@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,10 @@ void giveBackAndAct(TerminalShared& s, int sig) {
     }
     wake(s, 'C');
     s.owner.store(0);
+    if (int later = s.pending.exchange(0); later != 0) {
+        int expected = 0;
+        if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, later);
+    }
 }
 
 void onSignal(int sig) {
@@ -128,9 +133,9 @@ void onSignal(int sig) {
     } else {
         int expected = 0;
         bool mine = s->owner.compare_exchange_strong(expected, 2);
-        if (!mine && expected == 1) {
-            // A frame is being written on another thread: the writer acts on it when done,
-            // unless it finished just now.
+        if (!mine) {
+            // A frame is being written on another thread, or a stop is being resumed from:
+            // whoever holds the terminal acts on the signal when done, unless done just now.
             s->pending.store(sig);
             expected = 0;
             mine = s->owner.compare_exchange_strong(expected, 2);
@@ -235,14 +240,17 @@ template <class F> void Terminal::withTerminal(F&& step) {
     pthread_sigmask(SIG_BLOCK, &held, &old);
     TerminalShared& s = *shared_;
     int expected = 0;
-    // Owner 2: a signal handler on another thread is ending or stopping the program.
-    if (s.owner.compare_exchange_strong(expected, 1)) {
-        step();
-        s.owner.store(0);
-        if (int sig = s.pending.exchange(0); sig != 0) {
-            expected = 0;
-            if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, sig);
-        }
+    // Owner 2: a signal handler on another thread is ending the program, or has just been
+    // resumed from a stop and is about to let go.
+    while (!s.owner.compare_exchange_strong(expected, 1)) {
+        expected = 0;
+        sched_yield();
+    }
+    step();
+    s.owner.store(0);
+    if (int sig = s.pending.exchange(0); sig != 0) {
+        expected = 0;
+        if (s.owner.compare_exchange_strong(expected, 2)) giveBackAndAct(s, sig);
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace antena {
 namespace {
@@ -285,6 +286,71 @@ TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
         EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << sig;
         EXPECT_EQ(pty.settings().c_lflag, before.c_lflag) << sig;
     }
+}
+
+// A signal that comes while a frame is being written waits for the frame's end, so the restore
+// bytes never cut an escape sequence. The frames fill the pseudo-terminal until its writer
+// blocks in the middle of one; the signal then comes to the writing thread.
+TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
+    Pty pty;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Terminal t(onPty(pty, true));
+        TextScreen screens[2];
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::uint8_t> cells;
+            for (int n = 0; n < 25 * 80; ++n)
+                cells.insert(cells.end(), {std::uint8_t(i ? 'B' : 'A'), 7});
+            screens[i].storeBytes(0, cells);
+            screens[i].moveCursor(25, 80);
+        }
+        pthread_t writer = pthread_self();
+        std::thread sender([&] {
+            usleep(200000); // long enough for the writer to fill the terminal and block
+            pthread_kill(writer, SIGTERM);
+            (void)!::write(ready[1], "s", 1);
+        });
+        sender.detach();
+        for (int i = 0;; i ^= 1) t.present(screens[i]);
+    }
+    ::close(ready[1]);
+    // Drain only once the signal is on its way; should the child never say so, drain anyway
+    // so a broken hold-off shows as a cut frame instead of a hang.
+    pollfd r{ready[0], POLLIN, 0};
+    ::poll(&r, 1, 10000);
+    ::close(ready[0]);
+    std::string out;
+    int status = 0;
+    for (int idle = 0; waitpid(child, &status, WNOHANG) == 0;) {
+        pollfd p{pty.master, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0) {
+            char buffer[4096];
+            ssize_t n = ::read(pty.master, buffer, sizeof buffer);
+            if (n > 0) out.append(buffer, static_cast<std::size_t>(n));
+            idle = 0;
+        } else if (++idle == 100) {
+            ADD_FAILURE() << "the child did not end";
+            kill(child, SIGKILL);
+        }
+    }
+    out += pty.output();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const std::string restore = "\x1b[0m\x1b[25;80H\x1b[?25h";
+    ASSERT_GE(out.size(), restore.size());
+    EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
+    std::string frameEnd = out.substr(0, out.size() - restore.size());
+    bool endsAfterAWholeFrame = false;
+    for (char letter : {'A', 'B'}) {
+        std::string lastRow = "\x1b[25H" + std::string(80, letter);
+        endsAfterAWholeFrame =
+            endsAfterAWholeFrame || (frameEnd.size() >= lastRow.size() &&
+                                     frameEnd.substr(frameEnd.size() - lastRow.size()) == lastRow);
+    }
+    EXPECT_TRUE(endsAfterAWholeFrame) << frameEnd.substr(frameEnd.size() - 200);
 }
 
 } // namespace
