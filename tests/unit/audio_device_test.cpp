@@ -122,7 +122,9 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
     if (child == 0) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", audioPath.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        // About twice real time: with no delay at all the device can run dry under load,
+        // faster than the program is scheduled to refill the queue, which no real device does.
+        setenv("SDL_DISKAUDIODELAY", "10", 1);
         unsetenv("ANTENA_MUTE");
         const int errorFile = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (errorFile < 0 || dup2(errorFile, 2) < 0) _exit(10);
