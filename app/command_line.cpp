@@ -23,19 +23,19 @@ const char* const usageText =
     "error, and the exit status is then 1.\n";
 
 namespace {
-bool looksLikeNumber(const std::string& arg) {
+bool looksLikeNumber(std::string_view arg) {
     return arg.size() > 1 && arg[0] == '-' &&
            (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.' || arg[1] == ',');
 }
 } // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     CommandLine cl;
     bool csv = false;
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
-    for (const std::string& arg : arguments) {
+    for (std::string_view arg : arguments) {
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" || looksLikeNumber(arg)) {
             cl.entries.push_back(arg);
         } else if (arg == "--") {
@@ -50,7 +50,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             version = true;
         } else {
             cl.mode = CommandLine::Mode::Invalid;
-            cl.problem = "antena: unknown option '" + arg + "' (try 'antena --help')";
+            cl.problem = "antena: unknown option '" + std::string(arg) + "' (try 'antena --help')";
             return cl;
         }
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace antena {
@@ -10,13 +11,14 @@ struct CommandLine {
     enum class Mode { Interactive, PrintScreens, PrintCsv, Help, Version, Invalid };
     Mode mode = Mode::Interactive;
     bool mute = false;
-    std::vector<std::string> entries; // frequencies as typed
-    std::string problem;              // for Invalid: the one-line message
+    std::vector<std::string_view> entries; // frequencies as typed, into the arguments
+    std::string problem;                   // for Invalid: the one-line message
 };
 
 // Options come before or among the frequencies; "-14.2" and "-.5" are frequencies, and
 // everything after "--" is one.
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// The arguments must outlive the result.
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 extern const char* const usageText;
 

@@ -14,7 +14,7 @@
 using namespace antena;
 
 int main(int argc, char** argv) {
-    CommandLine cl = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    CommandLine cl = parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help: std::fputs(usageText, stdout); return 0;

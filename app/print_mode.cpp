@@ -12,7 +12,7 @@ namespace {
 // Types an entry as a user would: its bytes, then Enter.
 class TypedEntry : public KeySource {
   public:
-    void type(const std::string& text) {
+    void type(std::string_view text) {
         for (char c : text) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
         keys_.push_back(Key{13, 0});
     }
@@ -74,16 +74,39 @@ class EntryRun {
     }
 
     // Empty when the results are written; otherwise the message for standard error.
-    std::optional<std::string> run(const std::string& entry, bool drawing) {
-        try {
-            if (drawing)
-                flow_.step(FlowState::ShowDrawing);
-            else
-                screen_.moveCursor(19, 50);
-            keys_.type(entry);
-            if (flow_.step(FlowState::AskFrequency) != FlowState::ComputeAndShow)
-                return "reads as zero, not a frequency";
+    // The whole screen: the drawing, the entry and the twelve outputs.
+    std::optional<std::string> runScreen(std::string_view entry) {
+        return guarded([&] {
+            flow_.step(FlowState::ShowDrawing);
+            if (!ask(entry)) return false;
             flow_.step(FlowState::ComputeAndShow);
+            return true;
+        });
+    }
+
+    // Only the values: the entry is typed and read the same way and the same computing
+    // steps run, but nothing needs to be drawn or written onto the screen.
+    std::optional<std::string> runValues(std::string_view entry) {
+        return guarded([&] {
+            screen_.moveCursor(19, 50);
+            if (!ask(entry)) return false;
+            computeDimensions(vars_.frequencyMHz, vars_.results, runTime_);
+            return true;
+        });
+    }
+
+    const TextScreen& screen() const { return screen_; }
+    const ProgramVariables& variables() const { return vars_; }
+
+  private:
+    bool ask(std::string_view entry) {
+        keys_.type(entry);
+        return flow_.step(FlowState::AskFrequency) == FlowState::ComputeAndShow;
+    }
+
+    template <class Steps> std::optional<std::string> guarded(Steps steps) {
+        try {
+            if (!steps()) return "reads as zero, not a frequency";
         } catch (RunError& error) {
             runTime_.takeError(error);
             return "error " + std::to_string(error.number) + " (" + errorMeaning(error.number) +
@@ -92,10 +115,6 @@ class EntryRun {
         return std::nullopt;
     }
 
-    const TextScreen& screen() const { return screen_; }
-    const ProgramVariables& variables() const { return vars_; }
-
-  private:
     TypedEntry keys_;
     TextScreen screen_;
     Keyboard keyboard_;
@@ -109,8 +128,9 @@ class EntryRun {
     ProgramFlow flow_;
 };
 
-void reportFailure(std::FILE* err, const std::string& entry, const std::string& message) {
-    std::fprintf(err, "antena: entry '%s': %s\n", entry.c_str(), message.c_str());
+void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
+    std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
+                 message.c_str());
 }
 
 void appendShortest(std::string& out, Single value) {
@@ -120,7 +140,7 @@ void appendShortest(std::string& out, Single value) {
 }
 
 // An entry with a comma or a quote in it is quoted, its quotes doubled.
-void appendCsvField(std::string& out, const std::string& text) {
+void appendCsvField(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
         out += text;
         return;
@@ -135,12 +155,12 @@ void appendCsvField(std::string& out, const std::string& text) {
 
 } // namespace
 
-PrintOutcome printScreens(const std::vector<std::string>& entries, FileReader& files,
+PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
                           std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    for (const std::string& entry : entries) {
+    for (std::string_view entry : entries) {
         EntryRun run(files);
-        if (auto problem = run.run(entry, true)) {
+        if (auto problem = run.runScreen(entry)) {
             reportFailure(err, entry, *problem);
             outcome.allPrinted = false;
             continue;
@@ -151,7 +171,8 @@ PrintOutcome printScreens(const std::vector<std::string>& entries, FileReader& f
     return outcome;
 }
 
-PrintOutcome printCsv(const std::vector<std::string>& entries, std::FILE* out, std::FILE* err) {
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
+                      std::FILE* err) {
     PrintOutcome outcome;
     std::fputs("entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
                "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
@@ -164,8 +185,8 @@ PrintOutcome printCsv(const std::vector<std::string>& entries, std::FILE* out, s
     } noFiles;
     EntryRun run(noFiles);
     std::string row;
-    for (const std::string& entry : entries) {
-        if (auto problem = run.run(entry, false)) {
+    for (std::string_view entry : entries) {
+        if (auto problem = run.runValues(entry)) {
             reportFailure(err, entry, *problem);
             outcome.allPrinted = false;
             continue;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace antena {
@@ -18,10 +19,10 @@ struct PrintOutcome {
 };
 
 // The screen as it stands once each entry's results are written, as 25 lines of text.
-PrintOutcome printScreens(const std::vector<std::string>& entries, FileReader& files,
+PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
                           std::optional<ColorMode> colors, std::FILE* out, std::FILE* err);
 
 // A header, then one row of the exact stored values per entry.
-PrintOutcome printCsv(const std::vector<std::string>& entries, std::FILE* out, std::FILE* err);
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
 
 } // namespace antena

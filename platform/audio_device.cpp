@@ -7,6 +7,7 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
+#include <dlfcn.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
@@ -29,6 +30,40 @@ constexpr std::chrono::seconds longestDrain{1};
 
 void ignoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// SDL and ALSA are loaded only when sound is wanted, in the background: print mode and a
+// muted run never map them, and the first screen never waits for them.
+struct SdlLibrary {
+    decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
+    decltype(&SDL_QuitSubSystem) QuitSubSystem = nullptr;
+    decltype(&SDL_GetCurrentAudioDriver) GetCurrentAudioDriver = nullptr;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice = nullptr;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+
+    template <class F> static bool find(void* library, const char* name, F& function) {
+        function = reinterpret_cast<F>(::dlsym(library, name));
+        return function != nullptr;
+    }
+
+    bool load() {
+        // ALSA first, so its messages are silenced before SDL's driver opens it.
+        if (void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+            decltype(&snd_lib_error_set_handler) setHandler = nullptr;
+            if (find(alsa, "snd_lib_error_set_handler", setHandler)) setHandler(ignoreAlsaError);
+        }
+        void* sdl = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        return sdl && find(sdl, "SDL_LogSetOutputFunction", LogSetOutputFunction) &&
+               find(sdl, "SDL_SetHint", SetHint) && find(sdl, "SDL_InitSubSystem", InitSubSystem) &&
+               find(sdl, "SDL_QuitSubSystem", QuitSubSystem) &&
+               find(sdl, "SDL_GetCurrentAudioDriver", GetCurrentAudioDriver) &&
+               find(sdl, "SDL_OpenAudioDevice", OpenAudioDevice) &&
+               find(sdl, "SDL_PauseAudioDevice", PauseAudioDevice) &&
+               find(sdl, "SDL_CloseAudioDevice", CloseAudioDevice);
+    }
+};
 
 bool muteFromEnvironment() {
     const char* value = std::getenv("ANTENA_MUTE");
@@ -88,12 +123,12 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     }
 
     bool openDevice() {
-        SDL_LogSetOutputFunction(ignoreSdlLog, nullptr);
-        snd_lib_error_set_handler(ignoreAlsaError);
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (!sdl_.load()) return false;
+        sdl_.LogSetOutputFunction(ignoreSdlLog, nullptr);
+        sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         subsystemUp_ = true;
-        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* driver = sdl_.GetCurrentAudioDriver();
         // The dummy driver plays nothing and keeps no real time.
         if (driver == nullptr || std::strcmp(driver, "dummy") == 0) return false;
         SDL_AudioSpec wanted{};
@@ -104,19 +139,19 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         wanted.callback = &SdlHostSound::callback;
         wanted.userdata = this;
         SDL_AudioSpec obtained{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        device_ = sdl_.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
         if (device_ == 0) return false;
-        SDL_PauseAudioDevice(device_, 0);
+        sdl_.PauseAudioDevice(device_, 0);
         return true;
     }
 
     void closeDevice() {
         if (device_ != 0) {
-            SDL_CloseAudioDevice(device_);
+            sdl_.CloseAudioDevice(device_);
             device_ = 0;
         }
         if (subsystemUp_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            sdl_.QuitSubSystem(SDL_INIT_AUDIO);
             subsystemUp_ = false;
         }
         // Anything requested after this plays on the timer.
@@ -149,6 +184,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     std::mutex modeMutex_;
     std::atomic<Mode> mode_{Mode::opening};
     std::thread opener_;
+    SdlLibrary sdl_;
     SDL_AudioDeviceID device_ = 0;
     bool subsystemUp_ = false;
     std::mutex drainMutex_;

@@ -9,9 +9,9 @@ using Mode = CommandLine::Mode;
 
 TEST(CommandLine, ModesAndEntries) {
     const struct {
-        std::vector<std::string> args;
+        std::vector<std::string_view> args;
         Mode mode;
-        std::vector<std::string> entries;
+        std::vector<std::string_view> entries;
         bool mute;
     } cases[] = {
         {{}, Mode::Interactive, {}, false},
@@ -31,7 +31,7 @@ TEST(CommandLine, ModesAndEntries) {
     };
     for (const auto& c : cases) {
         CommandLine cl = parseCommandLine(c.args);
-        std::string label = c.args.empty() ? "(none)" : c.args.front();
+        std::string label = c.args.empty() ? "(none)" : std::string(c.args.front());
         EXPECT_EQ(cl.mode, c.mode) << label;
         EXPECT_EQ(cl.entries, c.entries) << label;
         EXPECT_EQ(cl.mute, c.mute) << label;

@@ -26,7 +26,7 @@ std::string readAll(std::FILE* f) {
     return s;
 }
 
-Printed print(const std::vector<std::string>& entries, bool csv) {
+Printed print(const std::vector<std::string_view>& entries, bool csv) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
