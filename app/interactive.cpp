@@ -71,7 +71,7 @@ int runInteractive(bool mute) {
     try {
         terminal = std::make_unique<Terminal>();
     } catch (const TerminalUnavailable& e) {
-        std::fprintf(stderr, "antena: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -164,6 +165,25 @@ TEST(PrintMode, ExitStatusOfTheProgram) {
     EXPECT_EQ(exitStatus("--nonsense"), 2);
     EXPECT_EQ(exitStatus("--help"), 0);
     EXPECT_EQ(exitStatus("--version"), 0);
+}
+
+} // namespace
+} // namespace antena
+
+namespace antena {
+namespace {
+
+TEST(Program, WithoutATerminalTheDialogueSaysSoInOneLine) {
+    std::string command = "setsid -w " + std::string(ANTENA_BINARY) + " </dev/null 2>&1";
+    std::FILE* p = ::popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = ::pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(out.rfind("antena: ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 } // namespace
