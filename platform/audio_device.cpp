@@ -7,12 +7,12 @@
 #include <alsa/asoundlib.h>
 
 #include <atomic>
-#include <dlfcn.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <thread>
