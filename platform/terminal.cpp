@@ -315,8 +315,9 @@ void Terminal::handleEvents() {
 
 void Terminal::showNotice() {
     std::string text = "\x1b[0m\x1b[H\x1b[2J";
-    text += "antena needs a terminal of at least " + std::to_string(minimumColumns) + "x" +
-            std::to_string(minimumRows) + "; this one is " + std::to_string(columns_) + "x" +
+    // Short lines, so that even a narrow terminal shows them whole.
+    text += "antena needs " + std::to_string(minimumColumns) + "x" + std::to_string(minimumRows) +
+            " or more;\r\nthis terminal is " + std::to_string(columns_) + "x" +
             std::to_string(rows_) + ".";
     write(text, false);
     noticeShown_ = true;

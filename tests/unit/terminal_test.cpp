@@ -202,7 +202,7 @@ TEST(Terminal, TooSmallShowsANoticeAndWaitsForAResizeKeepingKeys) {
     TextScreen s = sampleScreen();
     std::thread presenter([&] { t.present(s); });
     std::string notice = pty.readUntil("60x20.");
-    EXPECT_NE(notice.find("at least 80x24"), std::string::npos);
+    EXPECT_NE(notice.find("needs 80x24 or more"), std::string::npos);
     pty.type("k");
     pty.resize(80, 25);
     raise(SIGWINCH);
