@@ -387,10 +387,15 @@ constexpr auto keyQuiet = std::chrono::milliseconds(5);
 constexpr auto readLimit = std::chrono::milliseconds(5000);
 
 Burst expect(const Burst& b, std::string_view what) {
-    if (!b.complete)
-        throw Failure("no " + std::string(what) + " within " + std::to_string(readLimit.count()) +
-                      " ms (" + std::to_string(b.bytes.size()) + " bytes came)");
-    return b;
+    if (b.complete) return b;
+    // What the terminal would show, blanks squeezed, so that a fatal report can be read.
+    std::string shown;
+    for (char c : visibleText(b.bytes))
+        if (c != ' ' || (!shown.empty() && shown.back() != ' ')) shown += c;
+    if (shown.size() > 200) shown.resize(200);
+    throw Failure("no " + std::string(what) + " within " + std::to_string(readLimit.count()) +
+                  " ms (" + std::to_string(b.bytes.size()) + " bytes came" +
+                  (b.ended ? ", the program ended" : "") + "; text: \"" + shown + "\")");
 }
 
 // One start to the first full frame; the frame's bytes and the time of its last byte.
@@ -525,8 +530,8 @@ int run(const Options& o) {
     dialogueBytes +=
         results.bytes.size() + chime.bytes.size() + offer.bytes.size() + end.bytes.size();
     std::printf("bytes, whole 14.2 MHz dialogue: %zu\n", dialogueBytes);
-    std::printf("bytes, whole session (with the %d typed and erased keys): %zu\n", o.keys,
-                sessionBytes);
+    std::printf("bytes, whole session (with the %d typed and erased keys, %zu bytes): %zu\n",
+                o.keys, loopBytes, sessionBytes);
     if (!status) throw Failure("the program did not end after T");
     std::printf("exit status: %d\n",
                 WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status));
@@ -551,6 +556,8 @@ int run(const Options& o) {
 } // namespace antena
 
 int main(int argc, char** argv) {
+    // Each figure as soon as it is known, so that a run cut short keeps what it measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         return antena::run(antena::parse(argc, argv));
     } catch (const std::exception& e) {
