@@ -309,31 +309,4 @@ std::string writeSource(const Screen& screen) {
     return out;
 }
 
-std::string renderScreen(const Screen& screen, bool colour) {
-    // The PC palette has blue in bit 0 and red in bit 2; ANSI the other way round.
-    auto ansi = [](unsigned pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); };
-    std::string out;
-    for (int r = 1; r <= rows; ++r) {
-        int last = -1;
-        for (int c = 1; c <= columns; ++c) {
-            const Cell& cell = cellAt(screen, r, c);
-            if (colour && cell.attribute != last) {
-                const unsigned fg = cell.attribute & 0x0F;
-                const unsigned bg = (cell.attribute >> 4) & 0x07;
-                out += "\x1b[0;";
-                out += std::to_string((fg & 8 ? 90 : 30) + ansi(fg & 7));
-                out += ';';
-                out += std::to_string(40 + ansi(bg));
-                if (cell.attribute & 0x80) out += ";5";
-                out += 'm';
-                last = cell.attribute;
-            }
-            appendUtf8(out, cp437ToUnicode(cell.character));
-        }
-        if (colour) out += "\x1b[0m";
-        out += '\n';
-    }
-    return out;
-}
-
 } // namespace antena::cdr

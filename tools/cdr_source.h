@@ -96,8 +96,4 @@ LoadedImage readImage(std::span<const std::uint8_t> file);
 // of first appearance. Throws ImageError when there are more attributes than keys.
 std::string writeSource(const Screen& screen);
 
-// 25 lines of UTF-8, with SGR colours when colour is set (the PC palette mapped to the 16
-// ANSI colours, blink as SGR 5); never a control code from the cells.
-std::string renderScreen(const Screen& screen, bool colour);
-
 } // namespace antena::cdr

@@ -1,6 +1,8 @@
 // cdr_tool: builds a screen image file from its text source, and shows or unpacks one.
+#include "platform/screen_renderer.h"
 #include "tools/cdr_source.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,7 +74,17 @@ std::optional<antena::cdr::LoadedImage> load(const std::string& path) {
 int show(const std::string& path, bool colour) {
     const auto image = load(path);
     if (!image) return 1;
-    std::cout << antena::cdr::renderScreen(image->screen, colour);
+    // Shown as the program's own screen would be, through the same renderer.
+    antena::TextScreen screen;
+    std::array<std::uint8_t, antena::TextScreen::storageBytes> cells{};
+    for (std::size_t i = 0; i < image->screen.size(); ++i) {
+        cells[2 * i] = image->screen[i].character;
+        cells[2 * i + 1] = image->screen[i].attribute;
+    }
+    screen.storeBytes(0, cells);
+    std::optional<antena::ColorMode> colors;
+    if (colour) colors = antena::ColorMode::ansi16;
+    std::cout << antena::renderScreenText(screen, colors);
     std::fprintf(stderr, "segment %04X, offset %04X, length %u, %zu bytes stored\n",
                  image->header.segment, image->header.offset, image->header.length, image->stored);
     return 0;

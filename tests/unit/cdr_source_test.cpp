@@ -218,36 +218,5 @@ TEST(CdrSource, ReportsMalformedSources) {
     }
 }
 
-TEST(CdrSource, RendersWithoutControlCodes) {
-    Screen s;
-    for (int c = 0; c < 32; ++c)
-        s[static_cast<std::size_t>(c)].character = static_cast<std::uint8_t>(c);
-    s[32].character = 127;
-    s[33].character = 27;
-    const std::string plain = renderScreen(s, false);
-    std::size_t newlines = 0;
-    for (char ch : plain) {
-        if (ch == '\n') {
-            ++newlines;
-            continue;
-        }
-        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << static_cast<int>(ch);
-    }
-    EXPECT_EQ(newlines, 25u);
-    EXPECT_EQ(plain.substr(0, 4), " \u263A"); // byte 0 shows as a blank, byte 1 as its glyph
-}
-
-TEST(CdrSource, MapsThePcPaletteToAnsiColours) {
-    const std::vector<std::pair<std::uint8_t, std::string>> cases = {
-        {0x07, "\x1b[0;37;40m"}, {0x1C, "\x1b[0;91;44m"},   {0x41, "\x1b[0;34;41m"},
-        {0x0E, "\x1b[0;93;40m"}, {0x8B, "\x1b[0;96;40;5m"}, {0x63, "\x1b[0;36;43m"}};
-    for (const auto& [attribute, sgr] : cases) {
-        Screen s;
-        s.fill({'x', attribute});
-        const std::string out = renderScreen(s, true);
-        EXPECT_EQ(out.substr(0, sgr.size() + 1), sgr + "x") << static_cast<int>(attribute);
-    }
-}
-
 } // namespace
 } // namespace antena::cdr
