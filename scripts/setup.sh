@@ -22,10 +22,16 @@ install_missing() {
 build_tree() {
     local dir=$1
     shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >&2
+    mkdir -p "$dir"
+    # Quiet when all is well; the whole log when something fails.
+    if ! { [ -f "$dir/build.ninja" ] ||
+           cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"; } \
+           >"$dir/setup.log" 2>&1 ||
+       ! cmake --build "$dir" >>"$dir/setup.log" 2>&1; then
+        cat "$dir/setup.log" >&2
+        echo "build failed in $dir" >&2
+        exit 1
     fi
-    cmake --build "$dir" >&2
 }
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
