@@ -10,17 +10,18 @@ refused_entry_output() { # prints what the program wrote to the terminal for a r
     tmux -L "$sock" pipe-pane -o -t e2e "cat >>'$work/output'"
     : >"$work/output"
     keys 0 Enter
-    sleep 0.6 # the beep begins within a player tick
+    # The beep begins within a player tick; give a slow machine time, stop early on the bell.
+    local deadline=$((SECONDS + 3))
+    while ! grep -q $'\a' "$work/output" && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
     keys C-c
     expect_restored
     cat "$work/output"
 }
 
 # No driver of that name: the device cannot be opened and the timer plays the notes.
-if ! refused_entry_output ANTENA_MUTE=0 SDL_AUDIODRIVER=no-such-driver | grep -q $'\a'; then
-    fail "no bell without an audio device"
-fi
-if refused_entry_output ANTENA_MUTE=1 | grep -q $'\a'; then
-    fail "a bell although silence was asked for"
-fi
+# (Not in a pipeline: a failure inside must end the test.)
+refused_entry_output ANTENA_MUTE=0 SDL_AUDIODRIVER=no-such-driver >"$work/unmuted"
+grep -q $'\a' "$work/unmuted" || fail "no bell without an audio device"
+refused_entry_output ANTENA_MUTE=1 >"$work/muted"
+grep -q $'\a' "$work/muted" && fail "a bell although silence was asked for"
 echo "bell: ok"

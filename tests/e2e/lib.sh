@@ -28,6 +28,7 @@ fail() {
 # the shell records the terminal settings in stty.stopped and resumes it (fg) once the
 # file "resume" appears.
 start_program() {
+    rm -f "$work"/stty.* "$work/status" "$work/resume"
     # The trap (not an ignore, which the program would inherit) keeps the shell going when
     # its job ends by Ctrl-C or Ctrl-\.
     cat >"$work/session.sh" <<SCRIPT
