@@ -26,11 +26,6 @@ class TerminalHandover : public ConsoleHandover {
     Terminal& terminal_;
 };
 
-bool muteAsked(bool mute) {
-    const char* env = std::getenv("ANTENA_MUTE");
-    return mute || (env && *env && std::string_view(env) != "0");
-}
-
 // A failed start-up check shows its message where the terminal's cursor stands and ends
 // the program with status 0.
 int startupFailure(std::string_view message) {
@@ -77,12 +72,11 @@ int runInteractive(bool mute) {
 
     std::unique_ptr<Program> program;
     try {
-        bool silent = muteAsked(mute);
-        program = std::make_unique<Program>(*terminal, makeHostSound(silent));
+        program = std::make_unique<Program>(*terminal, makeHostSound(mute));
         Sound& sound = program->hostSound->sound();
         TextScreen& screen = program->screen;
         sound.setWaitHook([&terminal, &screen] { terminal->present(screen); });
-        if (!silent) {
+        if (!program->hostSound->muted()) {
             // Without an audio device a refused key is still noticed: the terminal rings.
             HostSound* host = program->hostSound.get();
             Terminal* term = terminal.get();

@@ -72,7 +72,7 @@ bool muteFromEnvironment() {
 
 class SdlHostSound final : public HostSound, private SoundDriver {
   public:
-    explicit SdlHostSound(bool mute) : timer_(sound_) {
+    explicit SdlHostSound(bool mute) : muted_(mute), timer_(sound_) {
         sound_.setDriver(this);
         if (mute) {
             mode_.store(Mode::timer);
@@ -88,6 +88,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
+    bool muted() const override { return muted_; }
 
   private:
     enum class Mode { opening, device, timer };
@@ -177,6 +178,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         }
     }
 
+    bool muted_;
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};

@@ -17,6 +17,8 @@ class HostSound {
     // True while an audio device drives the player (false while it is still being opened,
     // when there is none, and when muted). Safe from any thread.
     virtual bool hasAudioDevice() const = 0;
+    // True when silence was asked for (the argument or ANTENA_MUTE): no device is tried.
+    virtual bool muted() const = 0;
 };
 
 // `mute`, or ANTENA_MUTE set to anything but "" or "0", runs without a device. Destroying
