@@ -7,6 +7,8 @@ namespace antena {
 const char* const usageText =
     "Usage: antena [--mute]\n"
     "       antena [--csv] FREQ...\n"
+    "       antena --nec FREQ [--diameter MM]\n"
+    "       antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
     "\n"
     "Computes the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
@@ -16,6 +18,11 @@ const char* const usageText =
     "\n"
     "  --csv       print the exact stored values, one CSV row per entry\n"
     "  --mute      no sound (also ANTENA_MUTE=1)\n"
+    "  --nec       write a NEC-2 input deck of the antenna for FREQ\n"
+    "  --analyze   simulate each antenna with nec2c and report gain, front-to-back ratio,\n"
+    "              feed impedance, SWR and beamwidths at FREQ and at +-1 % and +-2 %\n"
+    "  --diameter MM  element diameter (default by band: 20 mm from 10 to 30 MHz)\n"
+    "  --pattern FILE.svg  with --analyze: write the radiation patterns as polar plots\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
@@ -35,7 +42,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     bool help = false;
     bool version = false;
     bool optionsEnded = false;
-    for (std::string_view arg : arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view arg = arguments[i];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" || looksLikeNumber(arg)) {
             cl.entries.push_back(arg);
         } else if (arg == "--") {
@@ -48,6 +56,11 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             help = true;
         } else if (arg == "--version") {
             version = true;
+        } else if (takeAnalysisOption(arguments, i, cl.analysis, cl.problem)) {
+            if (!cl.problem.empty()) {
+                cl.mode = CommandLine::Mode::Invalid;
+                return cl;
+            }
         } else {
             cl.mode = CommandLine::Mode::Invalid;
             cl.problem = "antena: unknown option '" + std::string(arg) + "' (try 'antena --help')";
@@ -58,6 +71,12 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
         cl.mode = CommandLine::Mode::Help;
     } else if (version) {
         cl.mode = CommandLine::Mode::Version;
+    } else if (auto problem = analysisProblem(cl.analysis, csv, cl.entries.size())) {
+        cl.mode = CommandLine::Mode::Invalid;
+        cl.problem = *problem + " (try 'antena --help')";
+    } else if (cl.analysis.deck || cl.analysis.analyze) {
+        cl.mode = CommandLine::Mode::Analysis;
+        cl.csv = csv;
     } else if (csv && cl.entries.empty()) {
         cl.mode = CommandLine::Mode::Invalid;
         cl.problem = "antena: --csv needs at least one FREQ (try 'antena --help')";

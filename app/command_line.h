@@ -1,6 +1,8 @@
 // Command-line options of antena.
 #pragma once
 
+#include "app/analysis_mode.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,11 +10,13 @@
 namespace antena {
 
 struct CommandLine {
-    enum class Mode { Interactive, PrintScreens, PrintCsv, Help, Version, Invalid };
+    enum class Mode { Interactive, PrintScreens, PrintCsv, Help, Version, Invalid, Analysis };
     Mode mode = Mode::Interactive;
     bool mute = false;
     std::vector<std::string_view> entries; // frequencies as typed, into the arguments
     std::string problem;                   // for Invalid: the one-line message
+    AnalysisRequest analysis;              // --nec, --analyze and their options
+    bool csv = false;
 };
 
 // Options come before or among the frequencies; "-14.2" and "-.5" are frequencies, and

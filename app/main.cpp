@@ -2,6 +2,7 @@
 #include "app/interactive.h"
 #include "app/print_mode.h"
 #include "platform/file_reader.h"
+#include "platform/nec2c_simulator.h"
 #include "platform/screen_renderer.h"
 #include "platform/terminal.h"
 
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
                                                                             : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
         return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
+    }
+    case CommandLine::Mode::Analysis: {
+        if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
+        Nec2cSimulator nec2c;
+        return runAnalysis(cl.entries, cl.analysis, cl.csv, nec2c, stdout, stderr);
     }
     case CommandLine::Mode::Interactive: break;
     }

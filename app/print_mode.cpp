@@ -128,6 +128,13 @@ class EntryRun {
     ProgramFlow flow_;
 };
 
+// The values do not depend on the drawing, so it is neither needed nor read for them.
+class NoFiles : public FileReader {
+    std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override {
+        return PlatformFailure{2};
+    }
+};
+
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
     std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
                  message.c_str());
@@ -171,18 +178,20 @@ PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileRead
     return outcome;
 }
 
+std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
+    NoFiles noFiles;
+    EntryRun run(noFiles);
+    if (auto problem = run.runValues(entry)) return *problem;
+    return EntryValues{run.variables().frequencyMHz, run.variables().results};
+}
+
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
                       std::FILE* err) {
     PrintOutcome outcome;
     std::fputs("entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
                "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
                out);
-    // The values do not depend on the drawing, so it is neither needed nor read here.
-    class NoFiles : public FileReader {
-        std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override {
-            return PlatformFailure{2};
-        }
-    } noFiles;
+    NoFiles noFiles;
     EntryRun run(noFiles);
     std::string row;
     for (std::string_view entry : entries) {

@@ -2,12 +2,14 @@
 // interactive program runs, and its screen (or its stored values) is printed.
 #pragma once
 
+#include "calc/antenna_dimensions.h"
 #include "console/screen_image.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace antena {
@@ -24,5 +26,13 @@ PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileRead
 
 // A header, then one row of the exact stored values per entry.
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
+
+// The stored values one entry leaves, read and computed by the same steps as the screen's,
+// or the message for standard error.
+struct EntryValues {
+    Single frequencyMHz = 0;
+    AntennaResults results;
+};
+std::variant<EntryValues, std::string> entryValues(std::string_view entry);
 
 } // namespace antena

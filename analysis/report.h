@@ -1,0 +1,35 @@
+// The analysis as a user reads it: a short text report, CSV rows, and the polar plots.
+#pragma once
+
+#include "analysis/figures.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace antena {
+
+struct AnalysedDesign {
+    std::string_view entry; // as typed
+    double designMHz = 0;   // the stored frequency
+    double diameterMm = 0;
+    int segments = 0;
+    std::vector<AnalysisFigures> sweep; // the design frequency in the middle
+    PlaneCut horizontal, vertical;      // the cuts at the design frequency
+};
+
+const AnalysisFigures& atDesign(const AnalysedDesign& design);
+
+// A heading, a line per frequency, the warnings for the design frequency.
+std::string formatReport(const AnalysedDesign& design);
+
+extern const char* const analysisCsvHeader;
+// One row per frequency of the sweep.
+std::string formatCsvRows(const AnalysedDesign& design);
+
+// Two polar plots per design (horizontal and vertical plane at the design frequency), in dB
+// relative to the peak with labelled rings down to -rangeDb, forward marked.
+std::string formatPatternSvg(const std::vector<AnalysedDesign>& designs);
+constexpr double plotRangeDb = 40;
+
+} // namespace antena

@@ -1,0 +1,166 @@
+#include "app/analysis_mode.h"
+
+#include "analysis/analyze.h"
+#include "app/print_mode.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace antena {
+namespace {
+
+std::optional<double> readMillimetres(std::string_view text) {
+    double value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
+    std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
+                 message.c_str());
+}
+
+DeckOptions optionsFor(Single frequencyMHz, const AnalysisRequest& request) {
+    DeckOptions options;
+    options.diameterMm = request.diameterMm.value_or(defaultDiameterMm(frequencyMHz));
+    options.segments = defaultSegments;
+    return options;
+}
+
+bool writeText(std::FILE* out, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size();
+}
+
+} // namespace
+
+bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::size_t& index,
+                        AnalysisRequest& request, std::string& problem) {
+    std::string_view arg = arguments[index];
+    if (arg == "--nec") {
+        request.deck = true;
+        return true;
+    }
+    if (arg == "--analyze") {
+        request.analyze = true;
+        return true;
+    }
+    for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern")}) {
+        std::optional<std::string_view> value;
+        if (arg == name) {
+            if (index + 1 >= arguments.size()) {
+                problem = "antena: " + std::string(name) + " needs a value (try 'antena --help')";
+                return true;
+            }
+            value = arguments[++index];
+        } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                   arg[name.size()] == '=') {
+            value = arg.substr(name.size() + 1);
+        } else {
+            continue;
+        }
+        if (name == "--pattern") {
+            if (value->empty())
+                problem = "antena: --pattern needs a file name";
+            else
+                request.patternFile = *value;
+        } else if (auto mm = readMillimetres(*value)) {
+            request.diameterMm = mm;
+        } else {
+            problem = "antena: --diameter needs a diameter in millimetres above zero, not '" +
+                      std::string(*value) + "'";
+        }
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
+                                           std::size_t entries) {
+    if (r.deck && r.analyze) return "antena: --nec and --analyze do not go together";
+    if (r.deck && csv) return "antena: --nec writes a deck, not CSV";
+    if (r.deck && entries != 1) return "antena: --nec needs exactly one FREQ";
+    if (r.analyze && entries == 0) return "antena: --analyze needs at least one FREQ";
+    if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
+        return "antena: --diameter and --pattern go with --nec or --analyze";
+    if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    return std::nullopt;
+}
+
+int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
+              std::FILE* err) {
+    auto values = entryValues(entry);
+    if (auto* problem = std::get_if<std::string>(&values)) {
+        reportFailure(err, entry, *problem);
+        return 1;
+    }
+    const EntryValues& v = std::get<EntryValues>(values);
+    const DeckOptions options = optionsFor(v.frequencyMHz, request);
+    if (auto problem = deckProblem(v.frequencyMHz, v.results, options)) {
+        reportFailure(err, entry, *problem);
+        return 1;
+    }
+    return writeText(out, writeNecDeck(v.frequencyMHz, v.results, options)) ? 0 : 1;
+}
+
+int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
+                bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err) {
+    int status = 0;
+    std::vector<AnalysedDesign> designs;
+    bool reported = false;
+    if (csv) writeText(out, analysisCsvHeader);
+    for (std::string_view entry : entries) {
+        auto values = entryValues(entry);
+        if (auto* problem = std::get_if<std::string>(&values)) {
+            reportFailure(err, entry, *problem);
+            status = 1;
+            continue;
+        }
+        const EntryValues& v = std::get<EntryValues>(values);
+        auto analysed = analyseDesign(entry, v.frequencyMHz, v.results,
+                                      optionsFor(v.frequencyMHz, request), simulator);
+        if (auto* problem = std::get_if<std::string>(&analysed)) {
+            reportFailure(err, entry, *problem);
+            status = 1;
+            continue;
+        }
+        AnalysedDesign& design = std::get<AnalysedDesign>(analysed);
+        if (csv) {
+            writeText(out, formatCsvRows(design));
+        } else {
+            if (reported) writeText(out, "\n");
+            writeText(out, formatReport(design));
+            reported = true;
+        }
+        std::fflush(out);
+        if (request.patternFile) designs.push_back(std::move(design));
+    }
+    if (request.patternFile) {
+        if (designs.empty()) {
+            std::fprintf(err, "antena: no pattern to write to '%.*s'\n",
+                         static_cast<int>(request.patternFile->size()),
+                         request.patternFile->data());
+            return 1;
+        }
+        const std::string path(*request.patternFile);
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        const std::string svg = formatPatternSvg(designs);
+        bool written = file && writeText(file, svg);
+        int error = errno;
+        if (file && std::fclose(file) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) {
+            std::fprintf(err, "antena: cannot write '%s': %s\n", path.c_str(),
+                         std::strerror(error));
+            return 1;
+        }
+    }
+    return status;
+}
+
+} // namespace antena

@@ -1,0 +1,37 @@
+// The design checked by an antenna simulator: the NEC-2 deck, the analysis report or CSV,
+// and the polar plots, from the same stored values the screen shows.
+#pragma once
+
+#include "analysis/simulator.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace antena {
+
+struct AnalysisRequest {
+    bool deck = false;    // --nec
+    bool analyze = false; // --analyze
+    std::optional<double> diameterMm;
+    std::optional<std::string_view> patternFile;
+};
+
+// Takes the analysis option at arguments[index] (and its value, moving index past it).
+// Returns false when the argument is not one of them; a bad value sets problem.
+bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::size_t& index,
+                        AnalysisRequest& request, std::string& problem);
+
+// The whole request checked against the rest of the command line; the problem, if any.
+std::optional<std::string> analysisProblem(const AnalysisRequest& request, bool csv,
+                                           std::size_t entries);
+
+// Exit status 0 when everything asked for was written, 1 otherwise.
+int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
+              std::FILE* err);
+int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
+                bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err);
+
+} // namespace antena

@@ -1,0 +1,389 @@
+#include "analysis/figures.h"
+#include "analysis/nec_deck.h"
+#include "analysis/nec_output.h"
+#include "analysis/report.h"
+#include "app/print_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+
+namespace antena {
+namespace {
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(ANTENA_SOURCE_DIR "/tests/fixtures/nec/") + name,
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << name;
+    return text.str();
+}
+
+struct Card {
+    std::string name;
+    std::vector<double> fields;
+};
+
+// Every card of a deck: a two-letter name, then only numbers (comment cards aside).
+std::vector<Card> readCards(const std::string& deck) {
+    std::vector<Card> cards;
+    std::istringstream in(deck);
+    for (std::string line; std::getline(in, line);) {
+        EXPECT_GE(line.size(), 2u) << line;
+        Card card{line.substr(0, 2), {}};
+        if (card.name != "CM") {
+            std::istringstream words(line.substr(2));
+            for (std::string w; words >> w;) {
+                double v = 0;
+                auto r = std::from_chars(w.data(), w.data() + w.size(), v);
+                EXPECT_TRUE(r.ec == std::errc{} && r.ptr == w.data() + w.size())
+                    << "not a number: '" << w << "' in " << line;
+                card.fields.push_back(v);
+            }
+        }
+        cards.push_back(card);
+    }
+    return cards;
+}
+
+EntryValues values(std::string_view entry) {
+    auto v = entryValues(entry);
+    EXPECT_TRUE(std::holds_alternative<EntryValues>(v));
+    return std::get<EntryValues>(v);
+}
+
+TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
+    const EntryValues v = values("14.2");
+    const AntennaResults& r = v.results;
+    const DeckOptions options{20, 41, 360};
+    const std::vector<Card> cards = readCards(writeNecDeck(v.frequencyMHz, r, options));
+    ASSERT_FALSE(cards.empty());
+
+    // Comments first, closed by CE; the run closed by EN.
+    EXPECT_EQ(cards.front().name, "CM");
+    std::size_t ce = 0;
+    while (ce < cards.size() && cards[ce].name == "CM") ++ce;
+    ASSERT_LT(ce, cards.size());
+    EXPECT_EQ(cards[ce].name, "CE");
+    EXPECT_EQ(cards.back().name, "EN");
+    EXPECT_TRUE(cards.back().fields.empty());
+
+    const std::map<std::string, std::size_t> fieldCounts = {
+        {"CE", 0}, {"GW", 9}, {"GE", 1}, {"EK", 1}, {"LD", 5},
+        {"PT", 4}, {"FR", 6}, {"EX", 6}, {"RP", 8}, {"EN", 0}};
+    std::map<std::string, int> seen;
+    for (std::size_t i = ce; i < cards.size(); ++i) {
+        const Card& c = cards[i];
+        ASSERT_TRUE(fieldCounts.count(c.name)) << "unexpected card " << c.name;
+        EXPECT_EQ(c.fields.size(), fieldCounts.at(c.name)) << c.name;
+        ++seen[c.name];
+    }
+    EXPECT_EQ(seen["GW"], 5);
+    EXPECT_EQ(seen["FR"], 5);
+    EXPECT_EQ(seen["EX"], 5);
+    EXPECT_EQ(seen["RP"], 10);
+
+    // The wires: across the boom (y), centred on it, at the boom positions the screen's
+    // spacings give, each as long as its stored length.
+    const Single lengths[] = {r.length150, r.length143, r.length138, r.length134, r.length132};
+    const double positions[] = {0, r.gap588, 2.0 * r.gap588, 3.0 * r.gap588, r.overallLength};
+    int wire = 0;
+    for (const Card& c : cards) {
+        if (c.name != "GW") continue;
+        const auto& f = c.fields;
+        EXPECT_EQ(f[0], wire + 1);
+        EXPECT_EQ(static_cast<int>(f[1]) % 2, 1) << "segments must be odd";
+        EXPECT_EQ(f[1], 41);
+        EXPECT_EQ(f[2], f[5]);
+        EXPECT_DOUBLE_EQ(f[2], positions[wire]);
+        EXPECT_EQ(f[3], -f[6]);
+        EXPECT_EQ(static_cast<Single>(f[6] - f[3]), lengths[wire]);
+        EXPECT_EQ(f[4], 0);
+        EXPECT_EQ(f[7], 0);
+        EXPECT_DOUBLE_EQ(f[8], 0.010); // 20 mm across
+        ++wire;
+    }
+    // The driven element (tag 2) fed on its centre segment; one frequency card per step.
+    std::vector<double> frequencies;
+    for (const Card& c : cards) {
+        if (c.name == "EX") {
+            EXPECT_EQ(c.fields[0], 0);
+            EXPECT_EQ(c.fields[1], 2);
+            EXPECT_EQ(c.fields[2], 21);
+        }
+        if (c.name == "FR") {
+            EXPECT_EQ(c.fields[1], 1);
+            frequencies.push_back(c.fields[4]);
+        }
+        if (c.name == "LD") {
+            EXPECT_EQ(c.fields[0], 5); // wire conductivity
+        }
+        if (c.name == "GE") {
+            EXPECT_EQ(c.fields[0], 0); // no ground: free space
+        }
+    }
+    ASSERT_EQ(frequencies.size(), 5u);
+    EXPECT_EQ(static_cast<Single>(frequencies[2]), v.frequencyMHz);
+    const double percent[] = {-2, -1, 0, 1, 2};
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(frequencies[i], 14.2 * (1 + percent[i] / 100), 1e-5);
+}
+
+TEST(NecDeck, PatternRequestsCoverBothPlanesWithThePointsAskedFor) {
+    const EntryValues v = values("144");
+    for (int points : {8, 72, 360}) {
+        const std::vector<Card> cards =
+            readCards(writeNecDeck(v.frequencyMHz, v.results, DeckOptions{8, 11, points}));
+        int planes = 0;
+        for (const Card& c : cards) {
+            if (c.name != "RP") continue;
+            const auto& f = c.fields;
+            const bool horizontal = planes % 2 == 0;
+            // NTH, NPH; theta and phi start at the horizon forward; one step is 1/points turn.
+            EXPECT_EQ(f[1], horizontal ? 1 : points);
+            EXPECT_EQ(f[2], horizontal ? points : 1);
+            EXPECT_EQ(f[4], 90);
+            EXPECT_EQ(f[5], 0);
+            EXPECT_DOUBLE_EQ(horizontal ? f[7] : -f[6], 360.0 / points);
+            ++planes;
+        }
+        EXPECT_EQ(planes, 10);
+    }
+}
+
+TEST(NecDeck, RefusesWhatCannotBeModelled) {
+    const EntryValues v = values("14.2");
+    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, {20, 41, 360}));
+    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {20, 40, 360})); // even
+    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {0, 41, 360}));
+    // 9.3 m / 41 segments is 227 mm: a radius above half of that breaks the wire model.
+    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, {220, 41, 360}));
+    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {230, 41, 360}));
+    const EntryValues negative = values("-14.2");
+    EXPECT_TRUE(deckProblem(negative.frequencyMHz, negative.results, {20, 41, 360}));
+}
+
+TEST(NecDeck, DefaultDiameterByBand) {
+    const struct {
+        double mhz, mm;
+    } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8}, {432, 5}, {1296, 2}};
+    for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
+}
+
+TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
+    auto parsed = parseNecOutput(fixture("yagi-14.2-small.out"));
+    ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << std::get<std::string>(parsed);
+    const NecOutput& out = std::get<NecOutput>(parsed);
+    ASSERT_EQ(out.frequencies.size(), 5u);
+    const double mhz[] = {13.916, 14.058, 14.2, 14.342, 14.484};
+    for (std::size_t i = 0; i < 5; ++i) {
+        const FrequencyOutput& f = out.frequencies[i];
+        EXPECT_DOUBLE_EQ(f.frequencyMHz, mhz[i]);
+        ASSERT_EQ(f.feedImpedances.size(), 1u);
+        ASSERT_EQ(f.patterns.size(), 2u);
+        for (const auto& table : f.patterns) EXPECT_EQ(table.size(), 8u);
+    }
+    // As printed in the fixture: the first and the design frequency's feed.
+    EXPECT_EQ(out.frequencies[0].feedImpedances[0], std::complex<double>(28.025, -13.447));
+    EXPECT_EQ(out.frequencies[2].feedImpedances[0], std::complex<double>(24.879, 15.114));
+    // The design frequency's horizontal cut, and a null printed as -999.99.
+    const auto& h = out.frequencies[2].patterns[0];
+    EXPECT_EQ(h[0].theta, 90);
+    EXPECT_EQ(h[0].phi, 0);
+    EXPECT_EQ(h[0].gainDb, 10.81);
+    EXPECT_EQ(h[1].phi, 45);
+    EXPECT_EQ(h[1].gainDb, -0.06);
+    EXPECT_EQ(h[2].gainDb, -999.99);
+    EXPECT_EQ(h[4].gainDb, -4.24);
+    const auto& vert = out.frequencies[2].patterns[1];
+    EXPECT_EQ(vert[1].theta, 45);
+    EXPECT_EQ(vert[1].phi, 0);
+}
+
+TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
+    const std::string good = fixture("yagi-14.2-small.out");
+    auto error = [](const std::string& text) {
+        auto parsed = parseNecOutput(text);
+        return std::holds_alternative<std::string>(parsed) ? std::get<std::string>(parsed)
+                                                           : std::string();
+    };
+    EXPECT_EQ(error(fixture("no-such-tag.out")),
+              "the simulator stopped: NO SEGMENT HAS AN ITAG OF 7");
+    EXPECT_EQ(error(""), "the simulator wrote nothing");
+    // Cut short in the middle of a run: no end, so nothing is taken from it.
+    EXPECT_NE(error(good.substr(0, good.size() / 2)).find("the simulator stopped"),
+              std::string::npos);
+    // A pattern line that does not read.
+    std::string broken = good;
+    std::size_t at = broken.find("   90.00     45.00");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, 18, "   90.00     4x.00");
+    EXPECT_NE(error(broken).find("a pattern line at line"), std::string::npos) << error(broken);
+    // An impedance line cut short.
+    broken = good;
+    at = broken.find("2.8025E+01");
+    broken.replace(at, broken.find('\n', at) - at, "");
+    EXPECT_NE(error(broken).find("an input parameter line"), std::string::npos);
+}
+
+TEST(Figures, FromTheFixture) {
+    const NecOutput out = std::get<NecOutput>(parseNecOutput(fixture("yagi-14.2-small.out")));
+    const std::vector<double> asked = {13.916, 14.058, 14.2, 14.342, 14.484};
+    auto figures = analysisFigures(out, asked, 8);
+    ASSERT_TRUE(std::holds_alternative<std::vector<AnalysisFigures>>(figures));
+    const AnalysisFigures& a = std::get<std::vector<AnalysisFigures>>(figures)[2];
+    EXPECT_EQ(a.forwardGainDbi, 10.81);
+    EXPECT_NEAR(a.frontToBackDb, 10.81 + 4.24, 1e-9);
+    EXPECT_EQ(a.horizontal.peakAngle, 0);
+    // The patterns must be the ones asked for, at the frequencies asked for.
+    EXPECT_TRUE(std::holds_alternative<std::string>(analysisFigures(out, asked, 16)));
+    EXPECT_TRUE(std::holds_alternative<std::string>(
+        analysisFigures(out, {13.916, 14.058, 14.2, 14.342, 14.6}, 8)));
+    EXPECT_TRUE(std::holds_alternative<std::string>(analysisFigures(out, {14.2}, 8)));
+}
+
+TEST(Figures, StandingWaveRatio) {
+    const struct {
+        std::complex<double> z;
+        double swr;
+    } cases[] = {
+        {{50, 0}, 1}, {{25, 0}, 2}, {{100, 0}, 2}, {{50, 50}, 2.618034}, {{0, 0}, INFINITY}};
+    for (const auto& c : cases) {
+        if (std::isinf(c.swr))
+            EXPECT_TRUE(std::isinf(standingWaveRatio(c.z, 50)));
+        else
+            EXPECT_NEAR(standingWaveRatio(c.z, 50), c.swr, 1e-6) << c.z;
+    }
+}
+
+// A cos^2 lobe (in power), rotated by `peak`: 3 dB down where cos = 10^(-3/20), at
+// +-44.93 degrees.
+PlaneCut cosineLobe(int points, double peakDegrees) {
+    PlaneCut cut;
+    for (int k = 0; k < points; ++k) {
+        const double a = (k * 360.0 / points - peakDegrees) * std::numbers::pi / 180;
+        const double c = std::cos(a);
+        cut.gainDb.push_back(c > 0 ? 10 + 20 * std::log10(std::max(c, 1e-9)) : -999.99);
+    }
+    return cut;
+}
+
+TEST(Figures, PeakAndHalfPowerBeamwidth) {
+    for (double peak : {0.0, 30.0, 180.0, -90.0}) {
+        const PlaneFigures f = planeFigures(cosineLobe(360, peak));
+        EXPECT_EQ(f.peakGainDb, 10);
+        EXPECT_EQ(f.peakAngle, peak == -90.0 ? -90.0 : peak);
+        ASSERT_TRUE(f.beamwidth);
+        const double expected = 2 * std::acos(std::pow(10, -3.0 / 20)) * 180 / std::numbers::pi;
+        EXPECT_NEAR(*f.beamwidth, expected, 0.01) << peak;
+    }
+    PlaneCut round;
+    round.gainDb.assign(36, 2.0);
+    EXPECT_FALSE(planeFigures(round).beamwidth);
+}
+
+TEST(Figures, WarningsAtTheDesignFrequency) {
+    AnalysisFigures good;
+    good.frequencyMHz = 14.2;
+    good.feedImpedance = {200, 0};
+    good.swr50 = standingWaveRatio(good.feedImpedance, 50);
+    good.swrBalun = standingWaveRatio(good.feedImpedance / 4.0, 50);
+    EXPECT_EQ(good.swrBalun, 1);
+    good.swr50 = 1.5; // only the balun's SWR and the lobe are looked at here
+    EXPECT_TRUE(designWarnings(good).empty());
+
+    AnalysisFigures backwards = good;
+    backwards.horizontal.peakAngle = 180;
+    auto w = designWarnings(backwards);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_NE(w[0].find("main lobe does not point forward"), std::string::npos);
+
+    AnalysisFigures upwards = good;
+    upwards.vertical.peakAngle = 6;
+    EXPECT_EQ(designWarnings(upwards).size(), 1u);
+    upwards.vertical.peakAngle = 4;
+    EXPECT_TRUE(designWarnings(upwards).empty());
+
+    AnalysisFigures mismatched = good;
+    mismatched.feedImpedance = {25, 0};
+    mismatched.swr50 = 2.0;
+    mismatched.swrBalun = 8.0;
+    w = designWarnings(mismatched);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_NE(w[0].find("SWR 8.0"), std::string::npos);
+    EXPECT_NE(w[0].find("6.2 +0.0j"), std::string::npos) << w[0]; // 25 ohm / 4
+    mismatched.swr50 = 2.1;
+    EXPECT_EQ(designWarnings(mismatched).size(), 2u);
+}
+
+AnalysedDesign designFromFixture() {
+    const NecOutput out = std::get<NecOutput>(parseNecOutput(fixture("yagi-14.2-small.out")));
+    AnalysedDesign d;
+    d.entry = "14,2\"x";
+    d.designMHz = 14.2f;
+    d.diameterMm = 20;
+    d.segments = 11;
+    d.sweep = std::get<std::vector<AnalysisFigures>>(
+        analysisFigures(out, {13.916, 14.058, 14.2, 14.342, 14.484}, 8));
+    auto cuts = std::get<std::pair<PlaneCut, PlaneCut>>(planeCuts(out.frequencies[2], 8));
+    d.horizontal = cuts.first;
+    d.vertical = cuts.second;
+    return d;
+}
+
+TEST(Report, OneLinePerFrequencyAndTheDesignMarked) {
+    const std::string text = formatReport(designFromFixture());
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_NE(lines[0].find("14.2 MHz"), std::string::npos);
+    EXPECT_EQ(lines[5].substr(0, 12), ">   14.200  ");
+    EXPECT_NE(lines[5].find("10.81"), std::string::npos);
+    EXPECT_NE(lines[5].find("15.05"), std::string::npos); // F/B
+    EXPECT_NE(lines[5].find("24.9 +  15.1j"), std::string::npos) << lines[5];
+    EXPECT_EQ(lines[3][0], ' ');
+    // 24.9 ohm: SWR above 2 through the balun (6.2 ohm on the coax)
+    EXPECT_NE(text.find("warning: SWR"), std::string::npos);
+}
+
+TEST(Report, CsvRowsQuoteTheEntry) {
+    const std::string csv = formatCsvRows(designFromFixture());
+    std::istringstream in(csv);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::size_t columns =
+        static_cast<std::size_t>(std::count(
+            analysisCsvHeader, analysisCsvHeader + std::strlen(analysisCsvHeader), ',')) +
+        1;
+    for (const std::string& row : rows) {
+        EXPECT_EQ(row.rfind("\"14,2\"\"x\",14.2,20,11,", 0), 0u) << row;
+        // One comma inside the quoted entry.
+        EXPECT_EQ(static_cast<std::size_t>(std::count(row.begin(), row.end(), ',')), columns);
+    }
+    EXPECT_NE(rows[2].find(",14.2,10.81,15.05,24.879,15.114,"), std::string::npos) << rows[2];
+}
+
+TEST(Report, SvgCurvesHaveOnePointPerDirection) {
+    const std::string svg = formatPatternSvg({designFromFixture()});
+    std::size_t curves = 0;
+    for (std::size_t at = svg.find("class=\"curve\" points=\""); at != std::string::npos;
+         at = svg.find("class=\"curve\" points=\"", at + 1)) {
+        const std::size_t start = at + 22;
+        const std::string points = svg.substr(start, svg.find('"', start) - start);
+        EXPECT_EQ(std::count(points.begin(), points.end(), ','), 8);
+        ++curves;
+    }
+    EXPECT_EQ(curves, 2u);
+    EXPECT_EQ(svg.find("14,2\""), std::string::npos); // no raw entry text in the markup
+}
+
+} // namespace
+} // namespace antena
