@@ -31,12 +31,15 @@ std::vector<double> sweepFrequencies(Single designMHz);
 // Element diameter a builder would use on the band, in millimetres.
 double defaultDiameterMm(double frequencyMHz);
 
+// Doubling this moves the gain by less than 0.1 dB and the feed impedance by less than 1 ohm
+// across the sweep, with the default elements (checked by a test against nec2c).
+constexpr int defaultSegments = 51;
+
 struct DeckOptions {
     double diameterMm = 0;
-    int segments = 41;       // per element, odd so that one segment sits at the centre
-    int patternPoints = 360; // per plane, evenly around the whole circle
+    int segments = defaultSegments; // per element, odd so that one segment sits at the centre
+    int patternPoints = 360;        // per plane, evenly around the whole circle
 };
-constexpr int defaultSegments = 41;
 
 // Why no deck can be written for these results and options, if that is so.
 std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,

@@ -62,7 +62,7 @@ EntryValues values(std::string_view entry) {
 TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
     const EntryValues v = values("14.2");
     const AntennaResults& r = v.results;
-    const DeckOptions options{20, 41, 360};
+    const DeckOptions options{20, 51, 360};
     const std::vector<Card> cards = readCards(writeNecDeck(v.frequencyMHz, r, options));
     ASSERT_FALSE(cards.empty());
 
@@ -100,7 +100,7 @@ TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
         const auto& f = c.fields;
         EXPECT_EQ(f[0], wire + 1);
         EXPECT_EQ(static_cast<int>(f[1]) % 2, 1) << "segments must be odd";
-        EXPECT_EQ(f[1], 41);
+        EXPECT_EQ(f[1], 51);
         EXPECT_EQ(f[2], f[5]);
         EXPECT_DOUBLE_EQ(f[2], positions[wire]);
         EXPECT_EQ(f[3], -f[6]);
@@ -116,7 +116,7 @@ TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
         if (c.name == "EX") {
             EXPECT_EQ(c.fields[0], 0);
             EXPECT_EQ(c.fields[1], 2);
-            EXPECT_EQ(c.fields[2], 21);
+            EXPECT_EQ(c.fields[2], 26); // 25 segments on either side
         }
         if (c.name == "FR") {
             EXPECT_EQ(c.fields[1], 1);

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The three analysis commands as a user runs them, with the real nec2c: the deck runs
+# without error, the report and CSV come out, the plot is well-formed SVG with the curves
+# asked for, and a missing nec2c is one clear line.
+set -euo pipefail
+bin=$(realpath "$1")
+work=$(mktemp -d /tmp/antena-nec-e2e.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+cd "$work"
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+
+if ! command -v nec2c >/dev/null; then
+    echo "nec2c is not installed: skipped" >&2
+    exit 77
+fi
+
+# The deck runs through nec2c on its own, with nothing wrong and five frequencies solved.
+"$bin" --nec 14.2 >yagi.nec
+nec2c -i yagi.nec -o yagi.out || fail "nec2c failed on the deck"
+grep -q "TOTAL RUN TIME" yagi.out || fail "nec2c did not finish the deck"
+[ "$(grep -c 'ANTENNA INPUT PARAMETERS' yagi.out)" = 5 ] || fail "not five frequencies solved"
+! grep -qiE "error|warning" yagi.out || fail "nec2c complained: $(grep -iE 'error|warning' yagi.out)"
+
+# The report: a heading, two heading lines, five frequencies with the design marked.
+"$bin" --analyze 14.2 --pattern p.svg >report.txt || fail "analyze failed"
+cat report.txt
+[ "$(grep -cE '^[ >] +[0-9]+\.[0-9]{3} ' report.txt)" = 5 ] || fail "not five frequency lines"
+grep -qE '^> +14\.200 ' report.txt || fail "design line not marked"
+
+# The plot: XML, two curves of 360 points (the deck's one-degree steps), labelled rings
+# and the boom direction in each plot.
+python3 - p.svg <<'PY' || fail "the SVG does not check out"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == "{http://www.w3.org/2000/svg}svg", root.tag
+curves = root.findall(".//s:polygon[@class='curve']", ns)
+assert len(curves) == 2, len(curves)
+for c in curves:
+    points = c.get("points").split()
+    assert len(points) == 360, len(points)
+    for p in points:
+        x, y = (float(v) for v in p.split(","))
+        assert 0 <= x <= 800 and 0 <= y <= 440, p
+labels = [t.text for t in root.iter("{http://www.w3.org/2000/svg}text")]
+for ring in ("0 dB", "-10 dB", "-20 dB", "-30 dB"):
+    assert labels.count(ring) == 2, (ring, labels)
+assert labels.count("boom, forward") == 2, labels
+assert len(root.findall(".//s:path[@class='boom']", ns)) == 2
+print("svg ok")
+PY
+
+# CSV: the header and five rows per entry; an entry that fails is reported and the others
+# still come out, with exit status 1.
+set +e
+"$bin" --analyze --csv 14.2 0 144 >out.csv 2>err.txt
+status=$?
+set -e
+[ $status = 1 ] || fail "status $status with a failing entry"
+[ "$(wc -l <out.csv)" = 11 ] || fail "CSV has $(wc -l <out.csv) lines, not 11"
+head -1 out.csv | grep -q '^entry,design_mhz,' || fail "CSV header"
+grep -q "^antena: entry '0': reads as zero" err.txt || fail "no message for the zero entry"
+
+# No temporary file is left, whatever happened.
+[ -z "$(ls -A "$TMPDIR")" ] || fail "left behind: $(ls -A "$TMPDIR")"
+
+# nec2c missing: one line that says how to install it, status 1.
+set +e
+PATH=/nonexistent "$bin" --analyze 14.2 >missing.out 2>missing.err
+status=$?
+set -e
+[ $status = 1 ] || fail "status $status without nec2c"
+[ "$(wc -l <missing.err)" = 1 ] || fail "not one line: $(cat missing.err)"
+grep -q "apt-get install nec2c" missing.err || fail "no install hint: $(cat missing.err)"
+[ ! -s missing.out ] || fail "output without nec2c"
+echo "nec e2e ok"

@@ -1,0 +1,109 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace antena {
+namespace {
+
+using Mode = CommandLine::Mode;
+
+TEST(AnalysisOptions, ModesValuesAndMistakes) {
+    const struct {
+        std::vector<std::string_view> args;
+        Mode mode;
+        bool deck, analyze, csv;
+        std::optional<double> diameter;
+        std::optional<std::string_view> pattern;
+        std::vector<std::string_view> entries;
+    } cases[] = {
+        {{"--nec", "14.2"}, Mode::Analysis, true, false, false, {}, {}, {"14.2"}},
+        {{"14.2", "--nec", "--diameter", "25"},
+         Mode::Analysis,
+         true,
+         false,
+         false,
+         25,
+         {},
+         {"14.2"}},
+        {{"--analyze", "14.2", "7.05"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2", "7.05"}},
+        {{"--analyze", "--csv", "--diameter=12.5", "144"},
+         Mode::Analysis,
+         false,
+         true,
+         true,
+         12.5,
+         {},
+         {"144"}},
+        {{"--analyze", "14.2", "--pattern", "p.svg"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         "p.svg",
+         {"14.2"}},
+        {{"--analyze", "--pattern=-x.svg", "--", "-14.2"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         "-x.svg",
+         {"-14.2"}},
+        // Mistakes: one line each, never a run.
+        {{"--nec"}, Mode::Invalid, true, false, false, {}, {}, {}},
+        {{"--nec", "14.2", "7"}, Mode::Invalid, true, false, false, {}, {}, {"14.2", "7"}},
+        {{"--nec", "--csv", "14.2"}, Mode::Invalid, true, false, false, {}, {}, {"14.2"}},
+        {{"--nec", "--analyze", "14.2"}, Mode::Invalid, true, true, false, {}, {}, {"14.2"}},
+        {{"--nec", "14.2", "--pattern", "p.svg"},
+         Mode::Invalid,
+         true,
+         false,
+         false,
+         {},
+         "p.svg",
+         {"14.2"}},
+        {{"--analyze"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "14.2", "--diameter"}, Mode::Invalid, false, true, false, {}, {}, {"14.2"}},
+        {{"--analyze", "--diameter", "0", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--diameter", "-3", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--diameter", "2mm", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--diameter=inf", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--pattern=", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--diameter", "20", "14.2"}, Mode::Invalid, false, false, false, 20, {}, {"14.2"}},
+        {{"--pattern", "p.svg", "14.2"}, Mode::Invalid, false, false, false, {}, "p.svg", {"14.2"}},
+        {{"--analyzer", "14.2"}, Mode::Invalid, false, false, false, {}, {}, {}},
+        {{"--help", "--analyze"}, Mode::Help, false, true, false, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        CommandLine cl = parseCommandLine(c.args);
+        std::string label;
+        for (auto a : c.args) label += std::string(a) + " ";
+        EXPECT_EQ(cl.mode, c.mode) << label;
+        EXPECT_EQ(cl.analysis.deck, c.deck) << label;
+        EXPECT_EQ(cl.analysis.analyze, c.analyze) << label;
+        EXPECT_EQ(cl.analysis.diameterMm, c.diameter) << label;
+        EXPECT_EQ(cl.analysis.patternFile, c.pattern) << label;
+        if (c.mode == Mode::Analysis) {
+            EXPECT_EQ(cl.csv, c.csv) << label;
+        }
+        if (c.mode != Mode::Invalid || !c.entries.empty()) {
+            EXPECT_EQ(cl.entries, c.entries) << label;
+        }
+        EXPECT_EQ(cl.problem.empty(), c.mode != Mode::Invalid) << label;
+        if (c.mode == Mode::Invalid) {
+            EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << cl.problem;
+            EXPECT_EQ(cl.problem.find('\n'), std::string::npos) << cl.problem;
+        }
+    }
+}
+
+} // namespace
+} // namespace antena

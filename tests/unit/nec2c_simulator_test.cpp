@@ -1,0 +1,191 @@
+#include "analysis/analyze.h"
+#include "app/print_mode.h"
+#include "platform/nec2c_simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace antena {
+namespace {
+
+// A fresh TMPDIR for one test, so what the simulator leaves behind can be seen.
+class TemporaryBase {
+  public:
+    TemporaryBase() {
+        std::string pattern = "/tmp/antena-nec-test.XXXXXX";
+        path_ = ::mkdtemp(pattern.data());
+        const char* old = std::getenv("TMPDIR");
+        if (old) old_ = old;
+        hadOld_ = old != nullptr;
+        ::setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~TemporaryBase() {
+        if (hadOld_)
+            ::setenv("TMPDIR", old_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& path() const { return path_; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        if (DIR* d = ::opendir(path_.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                std::string name = e->d_name;
+                if (name != "." && name != "..") out.push_back(name);
+            }
+            ::closedir(d);
+        }
+        return out;
+    }
+    // An executable shell script beside the temporary directory.
+    std::string script(const std::string& name, const std::string& body) const {
+        const std::string file = path_ + "/" + name;
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        ::chmod(file.c_str(), 0755);
+        return file;
+    }
+
+  private:
+    std::string path_, old_;
+    bool hadOld_ = false;
+};
+
+std::string failureOf(const std::variant<std::string, SimulatorFailure>& run) {
+    return std::holds_alternative<SimulatorFailure>(run) ? std::get<SimulatorFailure>(run).message
+                                                         : std::string();
+}
+
+bool nec2cInstalled() {
+    return std::system("command -v nec2c >/dev/null 2>&1") == 0;
+}
+
+TEST(Nec2cSimulator, MissingProgramSaysHowToInstallIt) {
+    TemporaryBase base;
+    Nec2cSimulator missing("antena-test-no-such-simulator");
+    EXPECT_EQ(failureOf(missing.simulate("EN\n")), nec2cInstallHint);
+    EXPECT_TRUE(base.entries().empty());
+}
+
+TEST(Nec2cSimulator, PrivateFilesAreGoneAfterEveryRun) {
+    TemporaryBase base;
+    const std::string keep = base.path() + "/seen";
+    ::mkdir(keep.c_str(), 0700);
+    // Stands in for nec2c: records what it was given, then copies the deck as its output.
+    const std::string good =
+        base.script("good", "ls -ld \"$(dirname \"$2\")\" > '" + keep + "/mode'; echo \"$@\" > '" +
+                                keep + "/args'; cp \"$2\" \"$4\"");
+    const std::string failing =
+        base.script("failing", "echo 'SOMETHING WRONG' > \"$4\"; echo noise >&2; exit 3");
+    const std::string silent = base.script("silent", "echo 'on stderr' >&2; exit 4");
+
+    auto run = Nec2cSimulator(good).simulate("GW 1 2 3\nEN\n");
+    ASSERT_TRUE(std::holds_alternative<std::string>(run)) << failureOf(run);
+    EXPECT_EQ(std::get<std::string>(run), "GW 1 2 3\nEN\n");
+    std::string mode, args;
+    std::getline(std::ifstream(keep + "/mode"), mode);
+    std::getline(std::ifstream(keep + "/args"), args);
+    EXPECT_EQ(mode.substr(0, 10), "drwx------") << mode;
+    EXPECT_EQ(args.substr(0, 3), "-i ") << args;
+    EXPECT_NE(args.find(" -o "), std::string::npos) << args;
+
+    EXPECT_EQ(failureOf(Nec2cSimulator(failing).simulate("EN\n")),
+              failing + " failed (exit status 3): SOMETHING WRONG");
+    EXPECT_EQ(failureOf(Nec2cSimulator(silent).simulate("EN\n")),
+              silent + " failed (exit status 4): on stderr");
+
+    std::vector<std::string> left = base.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"failing", "good", "seen", "silent"}));
+}
+
+TEST(Nec2cSimulator, AnEndingSignalRemovesTheFilesThenTakesEffect) {
+    TemporaryBase base;
+    // The stand-in asks for this process to end while it is still running.
+    const std::string killer = base.script("killer", "kill -TERM $PPID; sleep 1; cp \"$2\" \"$4\"");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Nec2cSimulator(killer).simulate("EN\n");
+        std::_Exit(0); // only reached when the signal was lost
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(base.entries(), std::vector<std::string>{"killer"});
+}
+
+// The real simulator on the designed antenna: the figures must be physically sound.
+TEST(Nec2cLive, FourteenMegahertzWithinPhysicalBounds) {
+    if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
+    TemporaryBase base;
+    auto values = std::get<EntryValues>(entryValues("14.2"));
+    Nec2cSimulator nec2c;
+    for (double diameter : {4.0, 20.0}) {
+        auto analysed = analyseDesign("14.2", values.frequencyMHz, values.results,
+                                      {diameter, defaultSegments, 360}, nec2c);
+        ASSERT_TRUE(std::holds_alternative<AnalysedDesign>(analysed))
+            << std::get<std::string>(analysed);
+        const AnalysedDesign& d = std::get<AnalysedDesign>(analysed);
+        ASSERT_EQ(d.sweep.size(), 5u);
+        const AnalysisFigures& a = atDesign(d);
+        EXPECT_EQ(a.frequencyMHz, values.frequencyMHz);
+        EXPECT_GT(a.forwardGainDbi, 9.5) << diameter;
+        EXPECT_LT(a.forwardGainDbi, 12) << diameter;
+        // The main lobe along the boom, forward, in both planes.
+        EXPECT_LE(std::fabs(a.horizontal.peakAngle), 3) << diameter;
+        EXPECT_LE(std::fabs(a.vertical.peakAngle), 3) << diameter;
+        EXPECT_GT(a.feedImpedance.real(), 15) << diameter;
+        EXPECT_LT(a.feedImpedance.real(), 40) << diameter;
+        if (diameter < 10) {
+            EXPECT_GT(a.frontToBackDb, 10);
+        }
+        // A Yagi of this size: beams between a dipole's and a long boom's.
+        ASSERT_TRUE(a.horizontal.beamwidth && a.vertical.beamwidth);
+        EXPECT_GT(*a.horizontal.beamwidth, 30);
+        EXPECT_LT(*a.horizontal.beamwidth, 78); // a dipole's E-plane
+        EXPECT_GT(*a.vertical.beamwidth, *a.horizontal.beamwidth);
+        EXPECT_EQ(d.horizontal.gainDb.size(), 360u);
+    }
+    EXPECT_TRUE(base.entries().empty());
+}
+
+// Doubling the segments moves the gain by less than 0.1 dB and the feed impedance by less
+// than 1 ohm, for the default element at the bottom and top of HF and on 2 m.
+TEST(Nec2cLive, SegmentsAreEnoughForAConvergedResult) {
+    if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
+    Nec2cSimulator nec2c;
+    for (const char* entry : {"14.2", "144"}) {
+        auto values = std::get<EntryValues>(entryValues(entry));
+        const double diameter = defaultDiameterMm(values.frequencyMHz);
+        std::vector<AnalysisFigures> runs[2];
+        int i = 0;
+        for (int segments : {defaultSegments, 2 * defaultSegments + 1}) {
+            auto analysed = analyseDesign(entry, values.frequencyMHz, values.results,
+                                          {diameter, segments, 8}, nec2c);
+            ASSERT_TRUE(std::holds_alternative<AnalysedDesign>(analysed))
+                << std::get<std::string>(analysed);
+            runs[i++] = std::get<AnalysedDesign>(analysed).sweep;
+        }
+        for (std::size_t k = 0; k < runs[0].size(); ++k) {
+            const AnalysisFigures &a = runs[0][k], &b = runs[1][k];
+            EXPECT_LT(std::fabs(a.forwardGainDbi - b.forwardGainDbi), 0.1) << entry << " " << k;
+            EXPECT_LT(std::fabs(a.feedImpedance.real() - b.feedImpedance.real()), 1)
+                << entry << " " << k;
+            EXPECT_LT(std::fabs(a.feedImpedance.imag() - b.feedImpedance.imag()), 1)
+                << entry << " " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace antena
