@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -158,9 +157,7 @@ bool Terminal::announcesTruecolor(const char* colorterm) {
 
 Terminal::Terminal(TerminalOptions options)
     : shared_(std::make_unique<TerminalShared>()),
-      renderer_(options.truecolor.value_or(announcesTruecolor(std::getenv("COLORTERM")))
-                    ? ColorMode::truecolor
-                    : ColorMode::ansi16) {
+      renderer_(options.truecolor ? ColorMode::truecolor : ColorMode::ansi16) {
     if (options.fd >= 0) {
         fd_ = options.fd;
     } else {

@@ -29,7 +29,7 @@ class TerminalUnavailable : public std::runtime_error {
 struct TerminalOptions {
     std::string path = "/dev/tty"; // opened when fd is negative
     int fd = -1;                   // an open terminal to use instead; it is not closed
-    std::optional<bool> truecolor; // unset: as COLORTERM announces
+    bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
