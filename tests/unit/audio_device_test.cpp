@@ -100,7 +100,8 @@ double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size
     int state = 0;
     double candidate = -1;
     for (std::size_t i = from + 1; i < to; ++i) {
-        if ((x[i - 1] < 0) != (x[i] < 0)) candidate = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+        if ((x[i - 1] < 0) != (x[i] < 0))
+            candidate = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
         const int now = x[i] >= 0.1f ? 1 : x[i] <= -0.1f ? -1 : 0;
         if (now != 0 && now != state) {
             if (state != 0 && candidate >= 0) crossings.push_back(candidate);
@@ -108,7 +109,8 @@ double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size
         }
     }
     if (crossings.size() < 2) return 0;
-    return (crossings.size() - 1) / (2 * (crossings.back() - crossings.front())) * 48000;
+    return static_cast<double>(crossings.size() - 1) /
+           (2 * (crossings.back() - crossings.front())) * 48000;
 }
 
 // Through SDL itself, with its disk driver, in a child process of its own.

@@ -152,7 +152,7 @@ TEST(SoundTiming, ChimeReturnsWhenTheEighthNoteStarts) {
 
     std::vector<Segment> expected;
     const std::uint16_t divisors[] = {397, 497, 663, 995};
-    for (int i = 0; i < 40; ++i) expected.push_back({divisors[i % 4], 1u + 11u * i, 11});
+    for (unsigned i = 0; i < 40; ++i) expected.push_back({divisors[i % 4], 1u + 11u * i, 11});
     EXPECT_EQ(clock.audible(), expected);
 }
 

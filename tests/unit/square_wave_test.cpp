@@ -238,7 +238,7 @@ TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
     double spur = 0;
     double spurHz = 0;
     const double guard = 12 * binHz; // the window's main lobe and its nearest side lobes
-    for (std::size_t b = 0; b * binHz < 20000; ++b) {
+    for (std::size_t b = 0; static_cast<double>(b) * binHz < 20000; ++b) {
         const double f = static_cast<double>(b) * binHz;
         const double nearest = std::round(f / f0) * f0; // DC counts as harmonic 0
         if (std::abs(f - nearest) <= guard) continue;
