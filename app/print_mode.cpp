@@ -65,13 +65,6 @@ class EntryRun {
     Program program_;
 };
 
-// The values do not depend on the drawing, so it is neither needed nor read for them.
-class NoFiles : public FileReader {
-    std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override {
-        return PlatformFailure{2};
-    }
-};
-
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
     std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
                  message.c_str());

@@ -132,7 +132,7 @@ TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
     ASSERT_EQ(frequencies.size(), 5u);
     EXPECT_EQ(static_cast<Single>(frequencies[2]), v.frequencyMHz);
     const double percent[] = {-2, -1, 0, 1, 2};
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(frequencies[i], 14.2 * (1 + percent[i] / 100), 1e-5);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(frequencies[i], 14.2 * (1 + percent[i] / 100), 1e-5);
 }
 
 TEST(NecDeck, PatternRequestsCoverBothPlanesWithThePointsAskedFor) {
