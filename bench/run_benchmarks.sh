@@ -112,3 +112,10 @@ if [ -x /usr/bin/time ]; then
 else
     echo "/usr/bin/time not installed: no peak memory for print mode"
 fi
+
+section "(e) antena --analyze beside nec2c alone"
+if have nec2c && have hyperfine; then
+    RUNS=$runs "$src/bench/nec_bench.sh" "$build"
+else
+    echo "nec2c or hyperfine not installed: skipped"
+fi
