@@ -35,6 +35,13 @@ bool writeText(std::FILE* out, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), out) == text.size();
 }
 
+// Standard output that could not take everything (a full disk, a closed pipe) is a failure.
+int outputStatus(int status, std::FILE* out, std::FILE* err) {
+    if (std::fflush(out) == 0 && !std::ferror(out)) return status;
+    std::fprintf(err, "antena: cannot write the output: %s\n", std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
 bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::size_t& index,
@@ -103,7 +110,8 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
         reportFailure(err, entry, *problem);
         return 1;
     }
-    return writeText(out, writeNecDeck(v.frequencyMHz, v.results, options)) ? 0 : 1;
+    writeText(out, writeNecDeck(v.frequencyMHz, v.results, options));
+    return outputStatus(0, out, err);
 }
 
 int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
@@ -143,11 +151,11 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
             std::fprintf(err, "antena: no pattern to write to '%.*s'\n",
                          static_cast<int>(request.patternFile->size()),
                          request.patternFile->data());
-            return 1;
+            return outputStatus(1, out, err);
         }
         const std::string path(*request.patternFile);
-        std::FILE* file = std::fopen(path.c_str(), "w");
         const std::string svg = formatPatternSvg(designs);
+        std::FILE* file = std::fopen(path.c_str(), "w");
         bool written = file && writeText(file, svg);
         int error = errno;
         if (file && std::fclose(file) != 0 && written) {
@@ -157,10 +165,10 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
         if (!written) {
             std::fprintf(err, "antena: cannot write '%s': %s\n", path.c_str(),
                          std::strerror(error));
-            return 1;
+            status = 1;
         }
     }
-    return status;
+    return outputStatus(status, out, err);
 }
 
 } // namespace antena

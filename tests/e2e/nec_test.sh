@@ -75,4 +75,15 @@ set -e
 [ "$(wc -l <missing.err)" = 1 ] || fail "not one line: $(cat missing.err)"
 grep -q "apt-get install nec2c" missing.err || fail "no install hint: $(cat missing.err)"
 [ ! -s missing.out ] || fail "output without nec2c"
+
+# Output that cannot be written is a failure with a message, never a silent success.
+set +e
+"$bin" --nec 14.2 >/dev/full 2>full.err
+status=$?
+"$bin" --analyze 14.2 --pattern "$work/no/such/dir/p.svg" >/dev/null 2>nodir.err
+status2=$?
+set -e
+[ $status = 1 ] && grep -q "cannot write the output" full.err || fail "deck to a full disk: $status"
+[ $status2 = 1 ] && grep -q "cannot write '$work/no/such/dir/p.svg'" nodir.err ||
+    fail "pattern into a missing directory: $status2"
 echo "nec e2e ok"
