@@ -32,7 +32,8 @@ std::vector<double> sweepFrequencies(Single designMHz);
 double defaultDiameterMm(double frequencyMHz);
 
 // Doubling this moves the gain by less than 0.1 dB and the feed impedance by less than 1 ohm
-// across the sweep, with the default elements (checked by a test against nec2c).
+// across the sweep, with the default elements, and the front-to-back ratio by about 0.2 dB
+// (checked by a test against nec2c).
 constexpr int defaultSegments = 51;
 
 struct DeckOptions {

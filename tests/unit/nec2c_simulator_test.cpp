@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -176,14 +177,25 @@ TEST(Nec2cLive, SegmentsAreEnoughForAConvergedResult) {
                 << std::get<std::string>(analysed);
             runs[i++] = std::get<AnalysedDesign>(analysed).sweep;
         }
+        double gain = 0, resistance = 0, reactance = 0, frontToBack = 0;
         for (std::size_t k = 0; k < runs[0].size(); ++k) {
             const AnalysisFigures &a = runs[0][k], &b = runs[1][k];
-            EXPECT_LT(std::fabs(a.forwardGainDbi - b.forwardGainDbi), 0.1) << entry << " " << k;
-            EXPECT_LT(std::fabs(a.feedImpedance.real() - b.feedImpedance.real()), 1)
-                << entry << " " << k;
-            EXPECT_LT(std::fabs(a.feedImpedance.imag() - b.feedImpedance.imag()), 1)
-                << entry << " " << k;
+            gain = std::max(gain, std::fabs(a.forwardGainDbi - b.forwardGainDbi));
+            resistance =
+                std::max(resistance, std::fabs(a.feedImpedance.real() - b.feedImpedance.real()));
+            reactance =
+                std::max(reactance, std::fabs(a.feedImpedance.imag() - b.feedImpedance.imag()));
+            frontToBack = std::max(frontToBack, std::fabs(a.frontToBackDb - b.frontToBackDb));
         }
+        EXPECT_LT(gain, 0.1) << entry;
+        EXPECT_LT(resistance, 1) << entry;
+        EXPECT_LT(reactance, 1) << entry;
+        // The ratio to a back lobe some 15 dB down converges more slowly (about 0.2 dB).
+        EXPECT_LT(frontToBack, 0.3) << entry;
+        std::printf("%s MHz, %g mm, %d -> %d segments: gain %.2f dB, R %.2f ohm, X %.2f ohm, "
+                    "F/B %.2f dB at most across the sweep\n",
+                    entry, diameter, defaultSegments, 2 * defaultSegments + 1, gain, resistance,
+                    reactance, frontToBack);
     }
 }
 
