@@ -119,7 +119,9 @@ std::string writeNecDeck(Single designMHz, const AntennaResults& results,
     appendCard(deck, "GE", {0});
     // Straight wires without junctions: the extended kernel keeps thick VHF rods in range.
     appendCard(deck, "EK", {0});
-    appendCard(deck, "LD", {5, 0, 0, 0, aluminiumConductivity});
+    // An upper-case exponent, as the Fortran readers of older front ends expect.
+    std::snprintf(line, sizeof line, "LD 5 0 0 0 %G\n", aluminiumConductivity);
+    deck += line;
     // Currents are not printed: only the feed and the patterns are read.
     appendCard(deck, "PT", {-1, 0, 0, 0});
     const double step = 360.0 / options.patternPoints;
