@@ -46,11 +46,16 @@ std::array<YagiElement, 5> yagiElements(const AntennaResults& r) {
 }
 
 std::vector<double> sweepFrequencies(Single designMHz) {
+    // From the stored frequency's shortest decimal form, each step rounded to a single, so
+    // the deck's cards read as short as the entry (14.2 gives 13.916, not 13.915999) and the
+    // middle one is the stored frequency itself.
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, designMHz);
+    double decimal = designMHz;
+    std::from_chars(text, written.ptr, decimal);
     std::vector<double> out;
-    // Each is held as a single, so the deck's frequency cards read as short as the entry and
-    // the middle one is the stored frequency itself.
     for (int percent : {-2, -1, 0, 1, 2})
-        out.push_back(static_cast<Single>(designMHz * (1 + percent / 100.0)));
+        out.push_back(static_cast<Single>(decimal * (1 + percent / 100.0)));
     return out;
 }
 
