@@ -133,7 +133,8 @@ TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
     EXPECT_EQ(static_cast<Single>(frequencies[2]), v.frequencyMHz);
     EXPECT_EQ(static_cast<Single>(frequencies[0]), 13.916f); // 0.98 x 14.2, as the card shows
     const double percent[] = {-2, -1, 0, 1, 2};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(frequencies[i], 14.2 * (1 + percent[i] / 100), 1e-5);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(frequencies[i], 14.2 * (1 + percent[i] / 100), 1e-5);
 }
 
 TEST(NecDeck, PatternRequestsCoverBothPlanesWithThePointsAskedFor) {
