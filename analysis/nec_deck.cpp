@@ -130,13 +130,13 @@ std::string writeNecDeck(Single designMHz, const AntennaResults& results,
     // Currents are not printed: only the feed and the patterns are read.
     appendCard(deck, "PT", {-1, 0, 0, 0});
     const double step = 360.0 / options.patternPoints;
+    const int centre = options.segments / 2 + 1;
+    const auto centreSegment = static_cast<double>(centre);
     for (double f : sweepFrequencies(designMHz)) {
         deck += "FR 0 1 0 0";
         appendSingle(deck, static_cast<Single>(f));
         deck += " 0\n";
-        appendCard(
-            deck, "EX",
-            {0, drivenElement + 1, static_cast<double>((options.segments + 1) / 2), 0, 1, 0});
+        appendCard(deck, "EX", {0, drivenElement + 1, centreSegment, 0, 1, 0});
         appendCard(deck, "RP",
                    {0, 1, static_cast<double>(options.patternPoints), 1000, 90, 0, 0, step});
         appendCard(deck, "RP",

@@ -136,7 +136,8 @@ std::string polarPlot(const PlaneCut& cut, double cx, double cy, std::string_vie
     out += format("<g class=\"plot\">\n<text x=\"%.1f\" y=\"%.1f\" class=\"title\">", cx,
                   cy - plotRadius - 30);
     out += xmlEscaped(title) + "</text>\n";
-    for (double ring = 0; ring <= plotRangeDb; ring += 10) {
+    for (int step = 0; step * 10 <= plotRangeDb; ++step) {
+        const double ring = 10.0 * step;
         const double r = plotRadius * (1 - ring / plotRangeDb);
         if (r <= 0) continue;
         out += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" class=\"ring\"/>\n", cx, cy, r);

@@ -9,10 +9,8 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h> // environ
 #include <vector>
-
-extern char** environ;
 
 namespace antena {
 
@@ -190,6 +188,7 @@ std::variant<std::string, SimulatorFailure> runInPrivateDirectory(const std::str
     if (int e = actions.prepare(errorFd.get())) return failure(errnoText("cannot run nec2c", e));
     std::vector<std::string> words{program, "-i", deckName, "-o", outputName};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (caughtSignal) return failure("interrupted");

@@ -50,7 +50,7 @@ class TemporaryBase {
     }
     // An executable shell script beside the temporary directory.
     std::string script(const std::string& name, const std::string& body) const {
-        const std::string file = path_ + "/" + name;
+        std::string file = path_ + "/" + name;
         std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
         ::chmod(file.c_str(), 0755);
         return file;
