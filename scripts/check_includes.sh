@@ -4,14 +4,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# One line per folder of the program: the folder | the folders it may include besides its
-# own | whether it may include host headers (system, SDL, ALSA...). A new folder is a new
-# line here, and a new name on the lines of the folders that use it.
+# One line per folder of the program: the folder | what it may include besides its own
+# headers: folders, or single headers where only that piece of a folder is shared | whether it
+# may include host headers (system, SDL, ALSA, Win32, emscripten...). A new folder is a new
+# line here, and its name on the lines of the folders that use it.
 rules=(
-    "console  |                                 | no"
-    "calc     | console                         | no"
-    "platform | console                         | yes"
-    "app      | calc platform console           | yes"
+    "console  |                                                | no"
+    "calc     | console                                        | no"
+    "platform | console analysis                               | yes"
+    "analysis | calc console                                   | no"
+    "web      | calc console platform/square_wave.h            | yes"
+    "windows  | console platform/cp437.h platform/square_wave.h platform/sound_timer.h platform/audio_device.h | yes"
+    "app      | calc platform console analysis windows         | yes"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
 
@@ -55,7 +59,8 @@ for rule in "${rules[@]}"; do
                 top=${header%%/*}
                 if [ "$top" = "$header" ]; then
                     report "$file:$line: \"$header\": name headers from the top, as folder/file"
-                elif [ "$top" != "$folder" ] && [[ $uses != *" $top "* ]]; then
+                elif [ "$top" != "$folder" ] && [[ $uses != *" $top "* ]] &&
+                     [[ $uses != *" $header "* ]]; then
                     if [ -n "${known[$top]:-}" ]; then
                         report "$file:$line: $folder/ may not include $top/ (\"$header\")"
                     else
