@@ -56,7 +56,8 @@ void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& ru
     step(posOverallLength, results.overallLength,
          static_cast<WorkingReal>(results.gap70) + 3 * static_cast<WorkingReal>(results.gap588));
     // 0.66 x 150 in the working format is 99.00000000000000466..., not 99.
-    step(posLength066, results.length066, runTime.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
+    step(posLength066, results.length066,
+         runTime.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
 }
 
 void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format) {
