@@ -10,7 +10,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 log="$build/tidy.log"
 if ! run-clang-tidy-14 -p "$build" -j 6 -quiet \
-        "$top/(app|calc|console|platform|tools|bench|tests)/" >"$log" 2>&1; then
+        "$top/(app|analysis|calc|console|platform|tools|bench|tests)/" >"$log" 2>&1; then
     grep -E -A4 '(warning|error):' "$log" | grep -v '^clang-tidy-14 ' >&2 || cat "$log" >&2
     echo "tidy check: findings above (whole log: $log)" >&2
     exit 1
