@@ -1,5 +1,7 @@
 #include "app/print_mode.h"
 
+#include "app/escaped_text.h"
+
 #include "calc/program_flow.h"
 #include "platform/screen_renderer.h"
 
@@ -128,9 +130,10 @@ class EntryRun {
     ProgramFlow flow_;
 };
 
+// The entry's own bytes never reach the terminal raw: a control byte in it could act there.
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
-    std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
-                 message.c_str());
+    std::string shown = escapeControlBytes(entry);
+    std::fprintf(err, "antena: entry '%s': %s\n", shown.c_str(), message.c_str());
 }
 
 void appendShortest(std::string& out, Single value) {

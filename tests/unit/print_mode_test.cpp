@@ -114,6 +114,20 @@ TEST(PrintMode, FailingEntriesAreReportedAndTheRestPrinted) {
     EXPECT_NE(errors[2].find("'abc'"), std::string::npos);
 }
 
+// An entry's control bytes are escaped on the error line: an entry cannot set the terminal's
+// title or move its cursor.
+TEST(PrintMode, ErrorLinesEscapeTheEntrysControlBytes) {
+    for (bool csv : {false, true}) {
+        Printed p = print({"\x1b]0;owned\x07x", "0\r"}, csv);
+        EXPECT_FALSE(p.allPrinted);
+        EXPECT_EQ(p.err.find('\x1b'), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find('\x07'), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find('\r'), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find("'\\x1b]0;owned\\x07x'"), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find("'0\\r'"), std::string::npos) << p.err;
+    }
+}
+
 TEST(PrintMode, CsvHoldsTheExactStoredValues) {
     Printed p = print({"14.2", "144", "14,2", "1E40"}, true);
     EXPECT_FALSE(p.allPrinted);
