@@ -30,6 +30,7 @@ struct TerminalOptions {
     std::string path = "/dev/tty"; // opened when fd is negative
     int fd = -1;                   // an open terminal to use instead; it is not closed
     bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
+    bool monochrome = false;       // no colours at all (NO_COLOR): intensity and reverse only
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
@@ -93,6 +94,7 @@ class Terminal final : public Display, public KeySource {
     // (frames), terminal_handover.cpp (restore, hand-over and take-back).
 
     int fd_ = -1;
+    int fdFlags_ = -1; // the descriptor's status flags as found
     bool ownsFd_ = false;
     bool handleSignals_ = false;
     std::unique_ptr<TerminalShared> shared_;
@@ -104,6 +106,8 @@ class Terminal final : public Display, public KeySource {
     bool noticeShown_ = false;  // the too-small notice is on the terminal
     long long escDeadline_ = 0; // when the decoder's held bytes expire, in monotonic ms
     bool handedOver_ = false;
+    // The terminal's cursor is where the launched program left it; no frame has moved it since.
+    bool cursorLeftToCompanion_ = false;
     bool restored_ = false;
     std::mutex writeMutex_;
 };

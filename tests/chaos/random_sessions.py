@@ -51,6 +51,7 @@ class Session:
         self.stall_signals = stall_signals
         self.output = bytearray()
         self.reading = True
+        self.stalled_end = False
         self.log = []
         master, slave = os.openpty()
         self.master, self.slave = master, slave
@@ -212,6 +213,7 @@ class Session:
             stalled = self.rng.choice(["by flow control", "unread"])
             self.stall(stalled == "by flow control")
         self.note("end by %s%s" % (way, " while stalled " + stalled if stalled else ""))
+        self.stalled_end = bool(stalled)
         if not stalled:
             set_size(self.slave, 25, 80)
         if way == "dialogue":
@@ -270,7 +272,7 @@ class Session:
             if after != self.before:
                 raise SessionFailure("terminal modes not restored: before %r, after %r" %
                                      (self.before, after))
-            check_output(bytes(self.output))
+            check_output(bytes(self.output), self.stalled_end)
         finally:
             if self.process.poll() is None:
                 self.process.kill()
@@ -279,8 +281,12 @@ class Session:
             os.close(self.slave)
 
 
-def check_output(out):
-    """Only the program's own CSI sequences, BEL, CR and LF; well-formed UTF-8 with no C1."""
+def check_output(out, stalled_end=False):
+    """Only the program's own CSI sequences, BEL, CR and LF; well-formed UTF-8 with no C1.
+
+    After an end while the terminal took nothing, the output may stop short: the bytes the
+    terminal never took (the rest of the last sequence or character, the restore bytes) could
+    not be written. Only there, at the very end, is a cut allowed."""
     i = 0
     last_hide = last_show = -1
     while i < len(out):
@@ -291,6 +297,8 @@ def check_output(out):
             j = i + 2
             while j < len(out) and (chr(out[j]).isdigit() or out[j] in b";?"):
                 j += 1
+            if j >= len(out) and stalled_end:
+                return
             if j >= len(out) or not 0x40 <= out[j] <= 0x7E:
                 raise SessionFailure("cut CSI sequence at byte %d: %r" % (i, out[i:i + 16]))
             sequence = out[i:j + 1]
@@ -309,6 +317,8 @@ def check_output(out):
             i += 1
             continue
         length = 2 if b < 0xE0 else 3 if b < 0xF0 else 4
+        if i + length > len(out) and stalled_end:
+            return
         try:
             c = out[i:i + length].decode("utf-8")
         except UnicodeDecodeError:
@@ -316,7 +326,7 @@ def check_output(out):
         if 0x80 <= ord(c) <= 0x9F:
             raise SessionFailure("C1 control U+%04X at byte %d" % (ord(c), i))
         i += length
-    if last_hide > last_show:
+    if last_hide > last_show and not stalled_end:
         raise SessionFailure("the cursor was left hidden")
 
 

@@ -288,10 +288,11 @@ TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
     }
 }
 
-// A signal that comes while a frame is being written waits for the frame's end, so the restore
-// bytes never cut an escape sequence. The frames fill the pseudo-terminal until its writer
-// blocks in the middle of one; the signal then comes to the writing thread.
-TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
+// The frames fill the pseudo-terminal until its writer waits in the middle of one; the signal
+// then comes to the writing thread. An ending signal that comes while a frame is being written to a
+// terminal that reads slowly stops the frame at the end of a sequence or a cell, never inside one,
+// and then ends the program with the terminal given back.
+TEST(Terminal, EndingSignalStopsTheFrameBetweenSequences) {
     Pty pty;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -342,15 +343,17 @@ TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
     const std::string restore = "\x1b[0m\x1b[25;80H\x1b[?25h";
     ASSERT_GE(out.size(), restore.size());
     EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
+    // The frame may stop anywhere between two sequences or characters, never inside one:
+    // what comes before the restore bytes ends with a whole cursor move or a cell.
     std::string frameEnd = out.substr(0, out.size() - restore.size());
-    bool endsAfterAWholeFrame = false;
-    for (char letter : {'A', 'B'}) {
-        std::string lastRow = "\x1b[25H" + std::string(80, letter);
-        endsAfterAWholeFrame =
-            endsAfterAWholeFrame || (frameEnd.size() >= lastRow.size() &&
-                                     frameEnd.substr(frameEnd.size() - lastRow.size()) == lastRow);
-    }
-    EXPECT_TRUE(endsAfterAWholeFrame) << frameEnd.substr(frameEnd.size() - 200);
+    ASSERT_FALSE(frameEnd.empty());
+    std::size_t lastEsc = frameEnd.rfind('\x1b');
+    ASSERT_NE(lastEsc, std::string::npos);
+    std::string tail = frameEnd.substr(lastEsc);
+    std::size_t final = tail.find_first_of("HmJlh", 2);
+    EXPECT_TRUE(tail.size() > 2 && tail[1] == '[' && final != std::string::npos) << tail;
+    EXPECT_EQ(tail.find_first_not_of("AB", final + 1), std::string::npos) << tail;
+    EXPECT_EQ(frameEnd.find('\x18'), std::string::npos); // nothing was cut to cancel
 }
 
 } // namespace
