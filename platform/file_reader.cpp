@@ -70,13 +70,7 @@ HostFileReader::open(const StringValue& name) {
     }
     if (fd < 0) {
         int error = errno;
-        // The host says "no such entry" for a missing directory too; tell the two apart.
-        auto slash = path.rfind('/');
-        struct stat info {};
-        if (error == ENOENT && slash != std::string::npos && slash > 0 &&
-            ::stat(path.substr(0, slash).c_str(), &info) != 0)
-            return PlatformFailure{FailureCode::pathNotFound};
-        return failureForErrno(error);
+        return failureForPath(error, path);
     }
     if (!isRegularFile(fd)) {
         ::close(fd);

@@ -69,6 +69,22 @@ bool isBlank(std::uint8_t character) {
     return glyph(character) == U' ';
 }
 
+// What a cell looks like without colours: bright text bold, a coloured background reversed.
+int monochromeLook(int attribute) {
+    return (attribute & 0x08 ? 1 : 0) | ((attribute & 0x70) != 0 ? 2 : 0) |
+           (attribute & 0x80 ? 4 : 0);
+}
+
+void appendMonochrome(std::string& out, bool known, int was, int to) {
+    const int look = monochromeLook(to);
+    if (known && monochromeLook(was) == look) return;
+    out += "\x1b[0";
+    if (look & 1) out += ";1";
+    if (look & 2) out += ";7";
+    if (look & 4) out += ";5";
+    out += 'm';
+}
+
 } // namespace
 
 void appendAttributeChange(std::string& out, std::optional<TextAttribute> from, TextAttribute to,
@@ -78,6 +94,7 @@ void appendAttributeChange(std::string& out, std::optional<TextAttribute> from, 
     const bool known = from.has_value();
     const int was = known ? *from : 0;
     if (known && was == to) return;
+    if (mode == ColorMode::monochrome) return appendMonochrome(out, known, was, to);
     out += "\x1b[";
     bool first = true;
     auto separate = [&] {
