@@ -69,8 +69,9 @@ class TerminalEdition final : private SoundListener {
 int runInteractive(const Settings& settings) {
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>(
-            TerminalOptions{.truecolor = settings.truecolor, .monochrome = settings.noColor});
+        terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor,
+                                                              .monochrome = settings.noColor,
+                                                              .holdStandardError = true});
     } catch (const TerminalUnavailable& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

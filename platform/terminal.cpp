@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -64,12 +65,41 @@ Terminal::Terminal(TerminalOptions options)
         handleSignals_ = true;
     }
     prepareRestoreBytes();
+    if (options.holdStandardError) holdStandardError();
     enterRawMode(s);
     querySize();
 }
 
+void Terminal::holdStandardError() {
+    TerminalShared& s = *shared_;
+    if (!isatty(STDERR_FILENO)) return; // a file or a pipe takes it as it comes
+    char name[] = "/tmp/antena-stderr-XXXXXX";
+    const int held = mkostemp(name, O_CLOEXEC);
+    if (held < 0) return;
+    ::unlink(name);
+    s.realStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (s.realStandardError < 0 || dup2(held, STDERR_FILENO) < 0) {
+        ::close(held);
+        return;
+    }
+    s.heldErrors.store(held);
+}
+
+// show: the end; otherwise another program gets the real standard error for a while.
+void Terminal::releaseStandardError(bool show) {
+    TerminalShared& s = *shared_;
+    if (show) {
+        showHeldErrors(s);
+        if (s.realStandardError >= 0) ::close(s.realStandardError);
+        s.realStandardError = -1;
+    } else if (s.heldErrors.load() >= 0) {
+        dup2(s.realStandardError, STDERR_FILENO);
+    }
+}
+
 Terminal::~Terminal() {
     restore();
+    releaseStandardError(true);
     TerminalShared& s = *shared_;
     if (handleSignals_) removeSignalHandlers(s);
     if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_);

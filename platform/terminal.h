@@ -34,6 +34,10 @@ struct TerminalOptions {
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
+    // While the program has the terminal, what is written to standard error (when it is a
+    // terminal: audio libraries' messages) is kept in a file and shown after the end, once the
+    // terminal is given back, instead of landing on the screen.
+    bool holdStandardError = false;
 };
 
 class Terminal final : public Display, public KeySource {
@@ -87,6 +91,8 @@ class Terminal final : public Display, public KeySource {
     void readInput();
     void write(const std::string& bytes, bool updateRestoreBytes);
     void prepareRestoreBytes();
+    void holdStandardError();
+    void releaseStandardError(bool show);
     [[noreturn]] void terminalGone();
 
     // Defined by part: terminal.cpp (opening, closing, writing), terminal_size.cpp (size,

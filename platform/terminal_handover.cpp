@@ -12,8 +12,11 @@ void Terminal::restore() {
     if (restored_) return;
     restored_ = true;
     if (handedOver_) return; // the terminal is in its normal mode already
-    const TerminalOwnership own(writeMutex_, *shared_);
-    leaveRawMode(*shared_);
+    {
+        const TerminalOwnership own(writeMutex_, *shared_);
+        leaveRawMode(*shared_);
+    }
+    releaseStandardError(true);
 }
 
 void Terminal::handOver(const TextScreen& screen) {
@@ -23,8 +26,10 @@ void Terminal::handOver(const TextScreen& screen) {
         const TerminalOwnership own(writeMutex_, *shared_);
         leaveRawMode(*shared_);
     }
-    // The other program may share the descriptor's flags: it gets them as they were found.
+    // The other program may share the descriptor's flags: it gets them as they were found,
+    // and the real standard error.
     if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_);
+    releaseStandardError(false);
     handedOver_ = true;
     renderer_.forgetCursorAndAttributes();
 }
@@ -32,6 +37,7 @@ void Terminal::handOver(const TextScreen& screen) {
 void Terminal::takeBack() {
     if (!handedOver_ || restored_) return;
     if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_ | O_NONBLOCK);
+    if (const int held = shared_->heldErrors.load(); held >= 0) dup2(held, STDERR_FILENO);
     {
         const TerminalOwnership own(writeMutex_, *shared_);
         enterRawMode(*shared_);

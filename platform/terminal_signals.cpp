@@ -78,6 +78,7 @@ void giveBackAndAct(TerminalShared& s, int sig) {
         writeWithin(s.tty, s.restoreBytes.data(), s.restoreLength, giveBackMilliseconds);
         tcsetattr(s.tty, TCSANOW, &s.saved);
     }
+    if (sig != SIGTSTP) showHeldErrors(s);
     setHandler(sig, SIG_DFL);
     sigset_t only, old;
     sigemptyset(&only);
@@ -146,6 +147,18 @@ std::size_t handledIndex(int signal) {
 }
 
 } // namespace
+
+void showHeldErrors(TerminalShared& s) {
+    const int held = s.heldErrors.exchange(-1);
+    if (held < 0) return;
+    ::dup2(s.realStandardError, STDERR_FILENO);
+    ::lseek(held, 0, SEEK_SET);
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(held, buffer, sizeof buffer)) > 0)
+        writeWithin(STDERR_FILENO, buffer, static_cast<std::size_t>(n), giveBackMilliseconds);
+    ::close(held);
+}
 
 void writeWithin(int fd, const char* data, std::size_t size, int milliseconds) {
     const long long deadline = nowMilliseconds() + milliseconds;

@@ -61,9 +61,15 @@ struct TerminalShared {
     // Written by a handler: attributes reset, the cursor shown where the screen has it.
     std::array<char, 64> restoreBytes{};
     std::size_t restoreLength = 0;
+    // Standard error while it is held: the file that takes it, and the real one (-1: not held).
+    std::atomic<int> heldErrors{-1};
+    int realStandardError = -1;
     // In the order of heldSignals, then faultSignals.
     std::array<Disposition, heldSignals.size() + faultSignals.size()> dispositions{};
 };
+
+// Puts the real standard error back and writes to it what was held meanwhile. Async-signal-safe.
+void showHeldErrors(TerminalShared& shared);
 
 // Writes as much as the terminal takes within `milliseconds` (the terminal's descriptor does
 // not block); gives up when the terminal is gone. Async-signal-safe.

@@ -129,6 +129,64 @@ TEST(Terminal, RawModeKeepsSignalsAndRestoreGivesTheSettingsBack) {
     EXPECT_EQ(pty.output(), ""); // once only
 }
 
+// What a library writes to standard error while the program has the terminal stays off the
+// screen and comes after the restore bytes, on the terminal as it was found. The terminal's
+// standard error is the pseudo-terminal here, in a child so the test's own stays as it is.
+TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
+    Pty pty;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (dup2(pty.slave, STDERR_FILENO) < 0) _exit(10);
+        TerminalOptions o = onPty(pty);
+        o.holdStandardError = true;
+        {
+            Terminal t(o);
+            t.present(sampleScreen());
+            const char noise[] = "ALSA lib pcm.c: unknown PCM default\n";
+            if (::write(STDERR_FILENO, noise, sizeof noise - 1) < 0) _exit(11);
+            t.present(sampleScreen());
+            t.restore();
+        }
+        const char after[] = "after";
+        if (::write(STDERR_FILENO, after, sizeof after - 1) < 0) _exit(12);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string out = pty.output();
+    std::size_t restored = out.find("\x1b[0m\x1b[19;72H\x1b[?25h");
+    std::size_t noise = out.find("ALSA lib pcm.c");
+    ASSERT_NE(restored, std::string::npos) << out;
+    ASSERT_NE(noise, std::string::npos) << out;
+    EXPECT_GT(noise, restored) << out;
+    EXPECT_GT(out.find("after"), noise) << out;
+}
+
+// After another program ran, the end leaves the terminal's cursor where that program left it
+// (its output is not written over by the shell's prompt), until the program writes again.
+TEST(Terminal, CursorStaysWhereTheLaunchedProgramLeftIt) {
+    Pty pty;
+    Terminal t(onPty(pty));
+    TextScreen s = sampleScreen();
+    s.clearScreen();
+    s.moveCursor(2, 1);
+    t.present(s);
+    t.handOver(s);
+    pty.output();
+    ASSERT_EQ(::write(pty.slave, "datos\r\n", 7), 7); // what the other program writes
+    pty.resize(100, 30);                              // and a resize while it runs
+    pty.output();
+    t.takeBack();
+    t.present(s);
+    t.restore();
+    std::string end = pty.output();
+    EXPECT_EQ(end.find('H'), std::string::npos) << end;  // no cursor move, no repaint
+    EXPECT_EQ(end.find("2J"), std::string::npos) << end; // nothing cleared
+    EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
+}
+
 TEST(Terminal, PresentWritesAFullFrameThenOnlyDifferences) {
     Pty pty;
     Terminal t(onPty(pty));
