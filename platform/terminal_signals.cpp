@@ -24,12 +24,6 @@ sigset_t heldSet() {
     return set;
 }
 
-long long nowMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t); // async-signal-safe
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 bool isFault(int sig) {
     for (int f : faultSignals)
         if (f == sig) return true;
@@ -73,12 +67,13 @@ void setHandler(int sig, void (*handler)(int)) {
 void giveBackAndAct(TerminalShared& s, int sig) {
     bool wasRaw = s.rawMode.exchange(false);
     if (wasRaw) {
+        const long long deadline = nowMilliseconds() + giveBackMilliseconds;
         // A frame stopped inside an escape sequence: CAN ends it before anything else.
-        if (s.frameCut.exchange(false)) writeWithin(s.tty, "\x18", 1, giveBackMilliseconds);
-        writeWithin(s.tty, s.restoreBytes.data(), s.restoreLength, giveBackMilliseconds);
+        if (s.frameCut.exchange(false)) writeUntil(s.tty, "\x18", 1, deadline);
+        writeUntil(s.tty, s.restoreBytes.data(), s.restoreLength, deadline);
         tcsetattr(s.tty, TCSANOW, &s.saved);
     }
-    if (sig != SIGTSTP) showHeldErrors(s);
+    if (sig != SIGTSTP) showHeldErrors(s, nowMilliseconds() + giveBackMilliseconds);
     setHandler(sig, SIG_DFL);
     sigset_t only, old;
     sigemptyset(&only);
@@ -148,7 +143,13 @@ std::size_t handledIndex(int signal) {
 
 } // namespace
 
-void showHeldErrors(TerminalShared& s) {
+long long nowMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void showHeldErrors(TerminalShared& s, long long deadline) {
     const int held = s.heldErrors.exchange(-1);
     if (held < 0) return;
     ::dup2(s.realStandardError, STDERR_FILENO);
@@ -156,19 +157,18 @@ void showHeldErrors(TerminalShared& s) {
     char buffer[512];
     ssize_t n;
     while ((n = ::read(held, buffer, sizeof buffer)) > 0)
-        writeWithin(STDERR_FILENO, buffer, static_cast<std::size_t>(n), giveBackMilliseconds);
+        writeUntil(STDERR_FILENO, buffer, static_cast<std::size_t>(n), deadline);
     ::close(held);
 }
 
-void writeWithin(int fd, const char* data, std::size_t size, int milliseconds) {
-    const long long deadline = nowMilliseconds() + milliseconds;
+void writeUntil(int fd, const char* data, std::size_t size, long long deadline) {
     while (size > 0) {
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN) {
-                const long long left = deadline - nowMilliseconds();
-                if (left <= 0) return; // the terminal does not read: the bytes cannot go
+                const long long left = deadline < 0 ? -1 : deadline - nowMilliseconds();
+                if (deadline >= 0 && left <= 0) return; // it does not read: the bytes cannot go
                 pollfd p{fd, POLLOUT, 0};
                 ::poll(&p, 1, static_cast<int>(left));
                 continue;

@@ -30,9 +30,10 @@ inline constexpr std::array<int, 11> heldSignals = {SIGINT,  SIGQUIT, SIGTERM, S
 // the middle of a frame (a CAN ends a cut escape sequence), and the signal is raised again
 // with its default action, so a crash still dumps core and reports its signal.
 inline constexpr std::array<int, 5> faultSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-// How long a handler waits for a terminal that does not take the restore bytes, and how long
-// a frame cut short by an ending signal may take to reach a safe end.
-inline constexpr int giveBackMilliseconds = 100;
+// How long a frame cut short by an ending signal may take to reach a safe end, and how long a
+// handler then waits for a terminal that does not take the restore bytes: together well
+// within the 100 ms an ending signal may take to act.
+inline constexpr int giveBackMilliseconds = 40;
 // Signals that only wake the program: a resize, a resume.
 inline constexpr std::array<int, 2> wakeSignals = {SIGWINCH, SIGCONT};
 
@@ -68,12 +69,18 @@ struct TerminalShared {
     std::array<Disposition, heldSignals.size() + faultSignals.size()> dispositions{};
 };
 
-// Puts the real standard error back and writes to it what was held meanwhile. Async-signal-safe.
-void showHeldErrors(TerminalShared& shared);
+// Puts the real standard error back and writes to it what was held meanwhile, giving up at
+// `deadline` (monotonic milliseconds; -1: none) on a terminal that does not read.
+// Async-signal-safe.
+void showHeldErrors(TerminalShared& shared, long long deadline = -1);
 
-// Writes as much as the terminal takes within `milliseconds` (the terminal's descriptor does
-// not block); gives up when the terminal is gone. Async-signal-safe.
-void writeWithin(int fd, const char* data, std::size_t size, int milliseconds);
+// Monotonic milliseconds. Async-signal-safe.
+long long nowMilliseconds();
+
+// Writes as much as the terminal takes until `deadline` (monotonic milliseconds; the
+// terminal's descriptor does not block); gives up when the terminal is gone.
+// Async-signal-safe.
+void writeUntil(int fd, const char* data, std::size_t size, long long deadline);
 
 // The program's writes to the terminal, while it holds a TerminalOwnership: waits for room as
 // long as needed, but when an ending signal is pending it stops at the next end of an escape

@@ -128,6 +128,21 @@ TEST(PrintMode, ErrorLinesEscapeTheEntrysControlBytes) {
     }
 }
 
+// An entry ends at its first CR or LF, as Enter ends a typed line, and nothing of it (the keys
+// after the CR) is read as part of the next entry.
+TEST(PrintMode, EveryEntryIsReadOnItsOwnUpToItsLineEnd) {
+    for (bool csv : {true, false}) {
+        Printed crlf = print({"14.2\r", "144"}, csv);
+        Printed plain = print({"14.2", "144"}, csv);
+        EXPECT_TRUE(crlf.allPrinted) << crlf.err;
+        EXPECT_EQ(crlf.out, plain.out);
+        Printed tail = print({"7\r5", "144\n3"}, csv);
+        Printed heads = print({"7", "144"}, csv);
+        EXPECT_TRUE(tail.allPrinted) << tail.err;
+        EXPECT_EQ(tail.out, heads.out);
+    }
+}
+
 TEST(PrintMode, CsvHoldsTheExactStoredValues) {
     Printed p = print({"14.2", "144", "14,2", "1E40"}, true);
     EXPECT_FALSE(p.allPrinted);
