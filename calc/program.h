@@ -5,7 +5,6 @@
 
 #include "calc/program_flow.h"
 
-#include <optional>
 #include <vector>
 
 namespace antena {
@@ -19,8 +18,9 @@ struct ProgramAdapters {
     ProcessRunner& processes;
     ConsoleHandover& handover;
     std::vector<StringValue> environment; // where the launcher looks up COMSPEC
-    // The interpreter when the environment names none at all (the host's usual shell).
-    std::optional<StringValue> defaultInterpreter = std::nullopt;
+    // The interpreter when the environment names none at all (the host's usual shell); empty:
+    // none.
+    StringValue defaultInterpreter = {};
 };
 
 class Program {

@@ -51,11 +51,11 @@ std::optional<std::vector<StringValue>> interpreterArguments(std::string_view co
 
 class CommandLauncher {
   public:
-    // The default interpreter stands in when the environment has no COMSPEC entry at all;
-    // an entry with an empty path still names none.
+    // The default interpreter (empty: none) stands in when the environment has no COMSPEC
+    // entry at all; an entry with an empty path still names none.
     CommandLauncher(std::vector<StringValue> environment, ProcessRunner& runner,
                     ConsoleHandover& console, const TextScreen& screen,
-                    std::optional<StringValue> defaultInterpreter = std::nullopt)
+                    StringValue defaultInterpreter = {})
         : environment_(std::move(environment)), runner_(runner), console_(console), screen_(screen),
           defaultInterpreter_(std::move(defaultInterpreter)) {}
 
@@ -71,7 +71,7 @@ class CommandLauncher {
     ProcessRunner& runner_;
     ConsoleHandover& console_;
     const TextScreen& screen_;
-    std::optional<StringValue> defaultInterpreter_;
+    StringValue defaultInterpreter_;
 };
 
 } // namespace antena

@@ -111,14 +111,21 @@ def case(name):
 
 
 # The program cannot create a thread: one clear line, status 1, the terminal as it was.
+# A huge stack size for new threads within a small address space: the program itself starts,
+# its threads cannot. (A sanitizer build cannot start at all in such a space: not tried.)
 case("no thread")
-r = Run(shell="ulimit -s 1000000; ulimit -v 200000; exec '%s'" % binary)
-status = r.end()
-check(status == 1, "no thread: status %s" % status)
-check(r.restored(), "no thread: terminal not restored")
-text = bytes(r.output)
-check(b"antena: " in text and b"terminate called" not in text, "no thread: message %r" % text[-200:])
-r.close()
+limits = "ulimit -s 1000000; ulimit -v 200000; exec '%s'" % binary
+if subprocess.run(["bash", "-c", limits + " --version"], capture_output=True).returncode != 0:
+    print("  skipped: this build does not start within an address-space limit", file=sys.stderr)
+else:
+    r = Run(shell=limits)
+    status = r.end()
+    check(status == 1, "no thread: status %s" % status)
+    check(r.restored(), "no thread: terminal not restored")
+    text = bytes(r.output)
+    check(b"antena: " in text and b"terminate called" not in text,
+          "no thread: message %r" % text[-200:])
+    r.close()
 
 # The terminal is closed while hang-ups are ignored (nohup): no abort, status 1.
 case("terminal closed under nohup")
