@@ -18,7 +18,7 @@ bool Terminal::announcesTruecolor(const char* colorterm) {
            (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
-Terminal::Terminal(TerminalOptions options)
+Terminal::Terminal(const TerminalOptions& options)
     : shared_(std::make_unique<TerminalShared>()),
       renderer_(options.monochrome  ? ColorMode::monochrome
                 : options.truecolor ? ColorMode::truecolor
