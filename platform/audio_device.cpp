@@ -131,7 +131,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     }
 
     // On the opener thread: the slow part touches only what it shares with the sound.
-    static void open(std::shared_ptr<DeviceOpening> opening) {
+    static void open(const std::shared_ptr<DeviceOpening>& opening) {
         blockSignalsInThisThread(); // SDL's audio thread inherits this mask
         const bool opened = openDevice(*opening);
         const std::lock_guard lock(opening->mutex);
