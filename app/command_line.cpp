@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/escaped_text.h"
+
 #include <cctype>
 
 namespace antena {
@@ -66,7 +68,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             }
         } else {
             cl.mode = CommandLine::Mode::Invalid;
-            cl.problem = "antena: unknown option '" + std::string(arg) + "' (try 'antena --help')";
+            cl.problem =
+                "antena: unknown option '" + escapeControlBytes(arg) + "' (try 'antena --help')";
             return cl;
         }
     }

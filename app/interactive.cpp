@@ -25,11 +25,11 @@ class TerminalHandover final : public ConsoleHandover {
 };
 
 // A failed start-up check shows its message where the terminal's cursor stands and ends
-// the program with status 0.
+// the program with status 1: a run that could not start is no success.
 int startupFailure(std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
-    return 0;
+    return 1;
 }
 
 // The program on the terminal, with the host's sound, files and processes.
@@ -39,11 +39,13 @@ class TerminalEdition final : private SoundListener {
         : terminal_(terminal), hostSound_(makeHostSound(settings.mute, this)), handover_(terminal),
           files_(installedDataDirectories()),
           program_({terminal, &terminal, hostSound_->sound(), files_, runner_, handover_,
-                    settings.environment}) {}
+                    settings.environment, settings.defaultInterpreter}) {}
 
-    void run() {
+    // The exit status: 1 when the run ended with the fatal report.
+    int run() {
         program_.run();
         terminal_.present(program_.screen());
+        return program_.endedOnError() ? 1 : 0;
     }
 
   private:
@@ -67,7 +69,9 @@ class TerminalEdition final : private SoundListener {
 int runInteractive(const Settings& settings) {
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor});
+        terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor,
+                                                              .monochrome = settings.noColor,
+                                                              .holdStandardError = true});
     } catch (const TerminalUnavailable& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -82,9 +86,9 @@ int runInteractive(const Settings& settings) {
         return startupFailure(message.value_or(""));
     }
 
-    edition->run();
+    const int status = edition->run();
     terminal->restore();
-    return 0;
+    return status;
 }
 
 } // namespace antena

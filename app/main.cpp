@@ -6,28 +6,59 @@
 #include "platform/nec2c_simulator.h"
 #include "platform/screen_renderer.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 using namespace antena;
 
-int main(int argc, char** argv) {
-    CommandLine cl = parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+namespace {
+
+// The status after standard output has taken everything, or the failure reported: a broken
+// pipe ends quietly as the signal would have ended us; any other failure is said, status 1.
+int finishOutput(int status, int writeError) {
+    if (writeError == 0 && std::fflush(stdout) != 0) writeError = errno != 0 ? errno : EIO;
+    if (writeError == 0 && std::ferror(stdout)) writeError = EIO;
+    if (writeError == 0) return status;
+    if (writeError == EPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    std::fprintf(stderr, "antena: write error: %s\n", std::strerror(writeError));
+    return 1;
+}
+
+// Text whose every write is checked.
+int printText(const std::string& text) {
+    int error = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        error = errno ? errno : EIO;
+    return finishOutput(0, error);
+}
+
+int run(const CommandLine& cl) {
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
-    case CommandLine::Mode::Help: std::fputs(usageText, stdout); return 0;
-    case CommandLine::Mode::Version: std::printf("antena %s\n", ANTENA_VERSION); return 0;
-    case CommandLine::Mode::PrintCsv:
-        return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
+    case CommandLine::Mode::Help: return printText(usageText);
+    case CommandLine::Mode::Version:
+        return printText(std::string("antena ") + ANTENA_VERSION + "\n");
+    case CommandLine::Mode::PrintCsv: {
+        PrintOutcome outcome = printCsv(cl.entries, stdout, stderr);
+        return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
+    }
     case CommandLine::Mode::PrintScreens: {
         const Settings settings = readSettings(cl.mute);
         std::optional<ColorMode> colors;
         if (::isatty(STDOUT_FILENO) && !settings.noColor)
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
-        return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
+        PrintOutcome outcome = printScreens(cl.entries, files, colors, stdout, stderr);
+        return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::Analysis: {
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
@@ -37,4 +68,22 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Interactive: break;
     }
     return runInteractive(readSettings(cl.mute));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes (a thread that cannot be made, a terminal that went away while
+    // hang-ups are ignored): by the time it is caught here the terminal has been given back
+    // by the objects that held it; one line says what happened.
+    try {
+        return run(parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)));
+    } catch (const std::exception& e) {
+        std::string what = e.what();
+        if (what.rfind("antena: ", 0) != 0) what = "antena: " + what;
+        std::fprintf(stderr, "%s\n", what.c_str());
+    } catch (...) {
+        std::fprintf(stderr, "antena: unexpected failure\n");
+    }
+    return 1;
 }

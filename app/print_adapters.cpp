@@ -3,6 +3,8 @@
 namespace antena {
 
 void TypedEntry::type(std::string_view text) {
+    // Every entry on its own: nothing typed for an earlier one is left to be read now.
+    keys_.clear();
     for (char c : text) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
     keys_.push_back(Key{13, 0});
 }

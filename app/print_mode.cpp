@@ -1,9 +1,11 @@
 #include "app/print_mode.h"
 
+#include "app/escaped_text.h"
 #include "app/print_adapters.h"
 #include "calc/program.h"
 #include "platform/screen_renderer.h"
 
+#include <cerrno>
 #include <charconv>
 #include <string>
 
@@ -65,9 +67,10 @@ class EntryRun {
     Program program_;
 };
 
+// The entry's own bytes never reach the terminal raw: a control byte in it could act there.
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
-    std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
-                 message.c_str());
+    std::string shown = escapeControlBytes(entry);
+    std::fprintf(err, "antena: entry '%s': %s\n", shown.c_str(), message.c_str());
 }
 
 void appendShortest(std::string& out, Single value) {
@@ -90,21 +93,38 @@ void appendCsvField(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// Writes all of the text or records why not; false once a write has failed.
+bool put(std::FILE* out, std::string_view text, PrintOutcome& outcome) {
+    if (std::fwrite(text.data(), 1, text.size(), out) == text.size()) return true;
+    outcome.writeError = errno != 0 ? errno : EIO;
+    return false;
+}
+
+// Everything buffered reaches the file, or the failure is recorded.
+void flush(std::FILE* out, PrintOutcome& outcome) {
+    if (outcome.writeError == 0 && std::fflush(out) != 0)
+        outcome.writeError = errno != 0 ? errno : EIO;
+}
+
 } // namespace
+
+std::string_view entryAsRead(std::string_view entry) {
+    return entry.substr(0, entry.find_first_of("\r\n"));
+}
 
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
                           std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    for (std::string_view entry : entries) {
+    for (std::string_view given : entries) {
         EntryRun run(files);
-        if (auto problem = run.runScreen(entry)) {
-            reportFailure(err, entry, *problem);
+        if (auto problem = run.runScreen(entryAsRead(given))) {
+            reportFailure(err, given, *problem);
             outcome.allPrinted = false;
             continue;
         }
-        std::string text = renderScreenText(run.screen(), colors);
-        std::fwrite(text.data(), 1, text.size(), out);
+        if (!put(out, renderScreenText(run.screen(), colors), outcome)) return outcome;
     }
+    flush(out, outcome);
     return outcome;
 }
 
@@ -118,15 +138,18 @@ std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
                       std::FILE* err) {
     PrintOutcome outcome;
-    std::fputs("entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
-               "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
-               out);
+    if (!put(out,
+             "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
+             "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
+             outcome))
+        return outcome;
     NoFiles noFiles;
     EntryRun run(noFiles);
     std::string row;
-    for (std::string_view entry : entries) {
+    for (std::string_view given : entries) {
+        std::string_view entry = entryAsRead(given);
         if (auto problem = run.runValues(entry)) {
-            reportFailure(err, entry, *problem);
+            reportFailure(err, given, *problem);
             outcome.allPrinted = false;
             continue;
         }
@@ -140,8 +163,9 @@ PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* o
             appendShortest(row, value);
         }
         row += '\n';
-        std::fwrite(row.data(), 1, row.size(), out);
+        if (!put(out, row, outcome)) return outcome;
     }
+    flush(out, outcome);
     return outcome;
 }
 

@@ -18,7 +18,11 @@ enum class ColorMode;
 
 struct PrintOutcome {
     bool allPrinted = true; // false when an entry read as zero or raised an error
+    int writeError = 0;     // the errno of the first failed write to `out`; printing stopped
 };
+
+// The entry as it is read: up to its first CR or LF, as typing Enter would end it.
+std::string_view entryAsRead(std::string_view entry);
 
 // The screen as it stands once each entry's results are written, as 25 lines of text.
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,

@@ -14,7 +14,8 @@ Settings readSettings(bool muteOption) {
     settings.mute =
         muteOption || (mute != nullptr && mute[0] != '\0' && std::strcmp(mute, "0") != 0);
     settings.truecolor = Terminal::announcesTruecolor(std::getenv("COLORTERM"));
-    settings.noColor = std::getenv("NO_COLOR") != nullptr;
+    const char* noColor = std::getenv("NO_COLOR");
+    settings.noColor = noColor != nullptr && noColor[0] != '\0';
     settings.environment = hostEnvironment();
     settings.startup = readStartupSettings(std::getenv("87"), std::getenv("CGASNOWCHK"));
     return settings;

@@ -11,10 +11,12 @@ namespace antena {
 struct Settings {
     bool mute = false;      // --mute, or ANTENA_MUTE set to anything but "" or "0"
     bool truecolor = false; // COLORTERM announces 24-bit colour
-    bool noColor = false;   // NO_COLOR is set, to anything
+    bool noColor = false;   // NO_COLOR is set and not empty
     // The process's environment ("NAME=value", in the host's order), where the launcher
     // finds the command interpreter (COMSPEC).
     std::vector<StringValue> environment;
+    // The interpreter when COMSPEC is not set at all: the shell, as system() has it.
+    StringValue defaultInterpreter = "/bin/sh";
     // "87" and CGASNOWCHK: read, and of no effect on this host.
     StartupSettings startup;
 };

@@ -6,7 +6,8 @@ namespace antena {
 
 Program::Program(ProgramAdapters adapters)
     : screen_(&adapters.sound), keyboard_(adapters.keys, screen_, adapters.display),
-      launcher_(std::move(adapters.environment), adapters.processes, adapters.handover, screen_),
+      launcher_(std::move(adapters.environment), adapters.processes, adapters.handover, screen_,
+                std::move(adapters.defaultInterpreter)),
       flow_({screen_, keyboard_, adapters.sound, runTime_, format_, adapters.files, launcher_},
             vars_) {}
 

@@ -18,6 +18,9 @@ struct ProgramAdapters {
     ProcessRunner& processes;
     ConsoleHandover& handover;
     std::vector<StringValue> environment; // where the launcher looks up COMSPEC
+    // The interpreter when the environment names none at all (the host's usual shell); empty:
+    // none.
+    StringValue defaultInterpreter = {};
 };
 
 class Program {
@@ -28,6 +31,7 @@ class Program {
 
     // The whole dialogue; see ProgramFlow::run.
     void run() { flow_.run(); }
+    bool endedOnError() const { return flow_.endedOnError(); }
     ProgramFlow& flow() { return flow_; }
 
     TextScreen& screen() { return screen_; }

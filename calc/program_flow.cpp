@@ -41,6 +41,7 @@ FlowState ProgramFlow::takeError(RunError& error) {
     if (auto continuation = io_.runTime.takeError(error))
         return static_cast<FlowState>(*continuation);
     writeFatalReport(io_.screen, error);
+    endedOnError_ = true;
     return FlowState::End;
 }
 

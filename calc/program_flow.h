@@ -58,6 +58,8 @@ class ProgramFlow {
     // From ProgramStart to the end: the farewell and the companion program, or the fatal
     // report of an error the trap does not take. Returns once every note has sounded.
     void run();
+    // True once the run has ended with the fatal report: the caller's exit status says so.
+    bool endedOnError() const { return endedOnError_; }
 
     // Carries out one state and says which comes next; a failing step raises a RunError.
     FlowState step(FlowState state);
@@ -75,6 +77,7 @@ class ProgramFlow {
 
     ConsoleServices io_;
     ProgramVariables& vars_;
+    bool endedOnError_ = false;
 };
 
 } // namespace antena

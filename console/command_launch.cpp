@@ -34,7 +34,8 @@ std::optional<std::vector<StringValue>> interpreterArguments(std::string_view co
 
 void CommandLauncher::launchCommand(const StringValue& commandText) {
     std::optional<StringValue> path = interpreterPath(environment_);
-    if (!path) raiseRunError(errIllegalCall);
+    if (!path && !defaultInterpreter_.empty()) path = defaultInterpreter_;
+    if (!path || path->empty()) raiseRunError(errIllegalCall);
     std::optional<std::vector<StringValue>> arguments = interpreterArguments(commandText);
     if (!arguments) raiseRunError(errIllegalCall);
 

@@ -51,13 +51,17 @@ std::optional<std::vector<StringValue>> interpreterArguments(std::string_view co
 
 class CommandLauncher {
   public:
+    // The default interpreter (empty: none) stands in when the environment has no COMSPEC
+    // entry at all; an entry with an empty path still names none.
     CommandLauncher(std::vector<StringValue> environment, ProcessRunner& runner,
-                    ConsoleHandover& console, const TextScreen& screen)
-        : environment_(std::move(environment)), runner_(runner), console_(console),
-          screen_(screen) {}
+                    ConsoleHandover& console, const TextScreen& screen,
+                    StringValue defaultInterpreter = {})
+        : environment_(std::move(environment)), runner_(runner), console_(console), screen_(screen),
+          defaultInterpreter_(std::move(defaultInterpreter)) {}
 
     // Runs the command text through the interpreter and returns when it has ended. Raises
-    // error 5 without running anything when no interpreter is named or the text is too long;
+    // error 5 without running anything when no interpreter is named (none in the environment
+    // and no default, or an empty path) or the text is too long;
     // raises the error for the platform's failure when the interpreter cannot be run, after
     // the console has been taken back.
     void launchCommand(const StringValue& commandText);
@@ -67,6 +71,7 @@ class CommandLauncher {
     ProcessRunner& runner_;
     ConsoleHandover& console_;
     const TextScreen& screen_;
+    StringValue defaultInterpreter_;
 };
 
 } // namespace antena

@@ -65,19 +65,41 @@ struct SdlLibrary {
     }
 };
 
+// What the opener thread shares with the sound. The opener may outlive the sound (an audio
+// server that never answers): it then finds `owner` gone and closes what it opened.
+struct DeviceOpening {
+    std::mutex mutex;
+    class SdlHostSound* owner = nullptr; // null once the sound is gone
+    SdlLibrary sdl;
+    SDL_AudioDeviceID device = 0;
+    bool subsystemUp = false;
+
+    void close() {
+        if (device != 0) sdl.CloseAudioDevice(device);
+        device = 0;
+        if (subsystemUp) sdl.QuitSubSystem(SDL_INIT_AUDIO);
+        subsystemUp = false;
+    }
+};
+
 class SdlHostSound final : public HostSound, private SoundDriver {
   public:
     SdlHostSound(bool mute, SoundListener* listener)
         : muted_(mute), sound_(this, listener), timer_(sound_) {
-        if (mute) {
-            mode_.store(Mode::timer);
-        } else {
-            opener_ = std::thread([this] { open(); });
+        // Until a device is open the timer plays: a request never waits for the opening.
+        mode_.store(Mode::timer);
+        if (!mute) {
+            opening_ = std::make_shared<DeviceOpening>();
+            opening_->owner = this;
+            std::thread([opening = opening_] { open(opening); }).detach();
         }
     }
 
     ~SdlHostSound() override {
-        if (opener_.joinable()) opener_.join();
+        if (opening_) {
+            const std::lock_guard lock(opening_->mutex);
+            opening_->owner = nullptr;
+        }
         closeDevice();
     }
 
@@ -86,18 +108,17 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     bool muted() const override { return muted_; }
 
   private:
-    enum class Mode { opening, device, timer };
+    enum class Mode { device, timer };
 
     // SoundDriver
     void playerStarted() override {
         const std::lock_guard lock(modeMutex_);
-        // The callback picks a started player up by itself; while the device is still being
-        // opened the notes wait, and the opener hands them to whichever driver comes up.
+        // The callback picks a started player up by itself.
         if (mode_.load() == Mode::timer) timer_.playerStarted();
     }
 
     void finish() override {
-        if (opener_.joinable()) opener_.join();
+        // A device still being opened is not waited for: the notes have played on the timer.
         if (mode_.load() != Mode::device) return;
         {
             std::unique_lock lock(drainMutex_);
@@ -109,22 +130,26 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         closeDevice();
     }
 
-    void open() {
-        blockSignalsInThisThread();                       // SDL's audio thread inherits this mask
-        wave_ = std::make_unique<SquareWave>(deviceRate); // its step table takes a few ms
-        const bool opened = openDevice();
-        const std::lock_guard lock(modeMutex_);
-        mode_.store(opened ? Mode::device : Mode::timer);
-        if (!opened && sound_.playing()) timer_.playerStarted();
+    // On the opener thread: the slow part touches only what it shares with the sound.
+    static void open(const std::shared_ptr<DeviceOpening>& opening) {
+        blockSignalsInThisThread(); // SDL's audio thread inherits this mask
+        const bool opened = openDevice(*opening);
+        const std::lock_guard lock(opening->mutex);
+        if (opening->owner == nullptr || !opened) {
+            opening->close(); // opened too late, or not at all
+            return;
+        }
+        opening->owner->deviceOpened();
     }
 
-    bool openDevice() {
-        if (!sdl_.load()) return false;
-        sdl_.LogSetOutputFunction(ignoreSdlLog, nullptr);
-        sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        subsystemUp_ = true;
-        const char* driver = sdl_.GetCurrentAudioDriver();
+    // The device opens paused: nothing calls back until the sound has handed it the player.
+    static bool openDevice(DeviceOpening& o) {
+        if (!o.sdl.load()) return false;
+        o.sdl.LogSetOutputFunction(ignoreSdlLog, nullptr);
+        o.sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (o.sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        o.subsystemUp = true;
+        const char* driver = o.sdl.GetCurrentAudioDriver();
         // The dummy driver plays nothing and keeps no real time.
         if (driver == nullptr || std::strcmp(driver, "dummy") == 0) return false;
         SDL_AudioSpec wanted{};
@@ -133,28 +158,33 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         wanted.channels = 1;
         wanted.samples = deviceFrames;
         wanted.callback = &SdlHostSound::callback;
-        wanted.userdata = this;
+        wanted.userdata = o.owner;
         SDL_AudioSpec obtained{};
-        device_ = sdl_.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-        if (device_ == 0) return false;
-        sdl_.PauseAudioDevice(device_, 0);
-        return true;
+        o.device = o.sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        return o.device != 0;
+    }
+
+    // Under the opening's lock, with the sound still there: the timer hands the player to the
+    // device on the same timeline, then the device starts.
+    void deviceOpened() {
+        wave_ = std::make_unique<SquareWave>(deviceRate);
+        const std::lock_guard lock(modeMutex_);
+        timer_.handOff();
+        mode_.store(Mode::device);
+        opening_->sdl.PauseAudioDevice(opening_->device, 0);
     }
 
     void closeDevice() {
-        if (device_ != 0) {
-            sdl_.CloseAudioDevice(device_);
-            device_ = 0;
-        }
-        if (subsystemUp_) {
-            sdl_.QuitSubSystem(SDL_INIT_AUDIO);
-            subsystemUp_ = false;
+        if (opening_) {
+            const std::lock_guard lock(opening_->mutex);
+            // Owner gone or not, an open device is closed here; a later opening closes itself.
+            if (opening_->device != 0) opening_->close();
         }
         // Anything requested after this plays on the timer.
         const std::lock_guard lock(modeMutex_);
         if (mode_.load() != Mode::timer) {
             mode_.store(Mode::timer);
-            if (sound_.playing()) timer_.playerStarted();
+            timer_.resume();
         }
     }
 
@@ -179,11 +209,8 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     SoundTicks ticks_{sound_};
     std::unique_ptr<SquareWave> wave_; // made by the opener, used by the callback
     std::mutex modeMutex_;
-    std::atomic<Mode> mode_{Mode::opening};
-    std::thread opener_;
-    SdlLibrary sdl_;
-    SDL_AudioDeviceID device_ = 0;
-    bool subsystemUp_ = false;
+    std::atomic<Mode> mode_{Mode::timer};
+    std::shared_ptr<DeviceOpening> opening_;
     std::mutex drainMutex_;
     std::condition_variable drained_;
     std::atomic<bool> draining_{false};

@@ -30,11 +30,27 @@ class HostOpenFile : public OpenFile {
     int fd_;
 };
 
+// A FIFO, a device, a socket or a directory holds no screen image: it reads as an empty file,
+// which the load refuses as it refuses any file that is not one.
+class NotARegularFile : public OpenFile {
+  public:
+    std::variant<std::size_t, PlatformFailure> read(std::span<std::uint8_t>) override {
+        return std::size_t{0};
+    }
+};
+
+// Without blocking: a FIFO with no writer must not hold the program. The descriptor is
+// checked for a regular file before anything is read from it.
 int openForReading(const std::string& path) {
     for (;;) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0 || errno != EINTR) return fd;
     }
+}
+
+bool isRegularFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -54,14 +70,14 @@ HostFileReader::open(const StringValue& name) {
     }
     if (fd < 0) {
         int error = errno;
-        // The host says "no such entry" for a missing directory too; tell the two apart.
-        auto slash = path.rfind('/');
-        struct stat info {};
-        if (error == ENOENT && slash != std::string::npos && slash > 0 &&
-            ::stat(path.substr(0, slash).c_str(), &info) != 0)
-            return PlatformFailure{FailureCode::pathNotFound};
-        return failureForErrno(error);
+        return failureForPath(error, path);
     }
+    if (!isRegularFile(fd)) {
+        ::close(fd);
+        return std::make_unique<NotARegularFile>();
+    }
+    // Reads of a regular file do not block anyway; the flag goes so that nothing else changes.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<HostOpenFile>(fd);
 }
 

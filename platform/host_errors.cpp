@@ -1,6 +1,7 @@
 #include "platform/host_errors.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace antena {
 
@@ -35,6 +36,15 @@ PlatformFailure failureForErrno(int error) {
     case EREMOTEIO: return {F::other, D::generalFailure};
     default: return {F::other};
     }
+}
+
+PlatformFailure failureForPath(int error, const std::string& path) {
+    auto slash = path.rfind('/');
+    struct stat info {};
+    if (error == ENOENT && slash != std::string::npos && slash > 0 &&
+        ::stat(path.substr(0, slash).c_str(), &info) != 0)
+        return PlatformFailure{FailureCode::pathNotFound};
+    return failureForErrno(error);
 }
 
 } // namespace antena

@@ -9,6 +9,16 @@ namespace antena {
 namespace {
 
 constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t bel = 0x07, can = 0x18, sub = 0x1A;
+// The 8-bit forms of the C1 controls that begin something to skip or decode.
+constexpr char32_t c1Dcs = 0x90, c1Sos = 0x98, c1Csi = 0x9B, c1St = 0x9C, c1Osc = 0x9D, c1Pm = 0x9E,
+                   c1Apc = 0x9F, c1Ss3 = 0x8F;
+constexpr int x10MouseBytes = 3; // button, column and row after "CSI M"
+
+// The ESC forms that open a control string: DCS, SOS, OSC, PM, APC.
+bool opensString(std::uint8_t b) {
+    return b == 'P' || b == 'X' || b == ']' || b == '^' || b == '_';
+}
 constexpr std::size_t longestParameters = 16;
 
 // PC codes of an extended key alone and with Shift, Ctrl and Alt; 0 where the PC keyboard
@@ -143,6 +153,11 @@ void KeyDecoder::reset() {
     parameters_.clear();
     overlong_ = false;
     utf8Remaining_ = 0;
+    stringIntroducer_ = 0;
+    stringEmpty_ = true;
+    stringLead_ = 0;
+    stringContinuation_ = 0;
+    mouseBytes_ = 0;
 }
 
 void KeyDecoder::abandon(std::uint8_t byte) {
@@ -196,8 +211,67 @@ void KeyDecoder::feed(std::uint8_t b) {
         utf8High_ = 0xBF;
         if (--utf8Remaining_ > 0) return;
         reset();
-        if (auto c = unicodeToCp437(codePoint_)) emit(*c);
+        if (codePoint_ >= 0x80 && codePoint_ <= 0x9F) return control(codePoint_);
+        if (auto c = unicodeToCp437(codePoint_))
+            emit(*c);
+        else
+            keys_.push_back(unmappableKey); // still a key press, of a character we cannot show
         return;
+    case State::string: return inString(b);
+    case State::stringEscape:
+        // ESC \ ends the string; any other ESC sequence ends it too and is read afresh.
+        reset();
+        if (b == '\\') return;
+        state_ = State::escape;
+        return escape(b);
+    case State::mouse:
+        if (--mouseBytes_ == 0) reset();
+        return;
+    }
+}
+
+void KeyDecoder::control(char32_t c1) {
+    reset();
+    switch (c1) {
+    case c1Csi: state_ = State::csi; return;
+    case c1Ss3: state_ = State::ss3; return;
+    case c1Dcs:
+    case c1Sos:
+    case c1Osc:
+    case c1Pm:
+    case c1Apc: startString(0); return;
+    default: return; // no key, nothing more to skip
+    }
+}
+
+void KeyDecoder::startString(std::uint8_t introducer) {
+    bool earlierEsc = altPrefix_;
+    reset();
+    altPrefix_ = earlierEsc;
+    state_ = State::string;
+    stringIntroducer_ = introducer;
+}
+
+// Inside a control string: everything is skipped up to its end (ST in any form, or BEL as
+// OSC ends); CAN and SUB cancel it. A 9C byte that continues a UTF-8 character in the string
+// is text, not ST.
+void KeyDecoder::inString(std::uint8_t b) {
+    stringEmpty_ = false;
+    if (stringContinuation_ > 0 && b >= 0x80 && b <= 0xBF) {
+        bool encodedSt = stringLead_ == 0xC2 && b == c1St;
+        --stringContinuation_;
+        if (encodedSt) reset();
+        return;
+    }
+    stringContinuation_ = 0;
+    if (b == bel || b == can || b == sub || b == c1St) return reset();
+    if (b == esc) {
+        state_ = State::stringEscape;
+        return;
+    }
+    if (b >= 0xC2 && b <= 0xF4) {
+        stringLead_ = b;
+        stringContinuation_ = b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
     }
 }
 
@@ -220,6 +294,8 @@ void KeyDecoder::ground(std::uint8_t b) {
         emitExtended(3); // Ctrl-@
     } else if (b < 0x80) {
         emit(b);
+    } else if (b <= 0x9F) {
+        control(b); // an 8-bit C1 control (a UTF-8 stream never has this byte on its own)
     } else if (b >= 0xC2 && b <= 0xDF) {
         startUtf8(b & 0x1F, 1, 0x80, 0xBF);
     } else if (b >= 0xE0 && b <= 0xEF) {
@@ -228,7 +304,7 @@ void KeyDecoder::ground(std::uint8_t b) {
     } else if (b >= 0xF0 && b <= 0xF4) {
         startUtf8(b & 0x07, 3, b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF);
     }
-    // Anything else (a stray continuation byte, C0, C1, F5-FF) is not a key.
+    // Anything else (a stray continuation byte, C0, F5-FF) is not a key.
 }
 
 void KeyDecoder::escape(std::uint8_t b) {
@@ -238,6 +314,7 @@ void KeyDecoder::escape(std::uint8_t b) {
         overlong_ = false;
         return;
     }
+    if (opensString(b)) return startString(b);
     if (b == esc) {
         // ESC ESC may be rxvt's Alt before a sequence; a third ESC settles the first as Esc.
         if (altPrefix_) emit(27);
@@ -262,6 +339,12 @@ void KeyDecoder::finishCsi(std::uint8_t final) {
     std::string text = parameters_;
     bool alt = altPrefix_, broken = overlong_;
     reset();
+    if (final == 'M' && text.empty() && !broken) {
+        // An X10 mouse report: three raw bytes follow.
+        state_ = State::mouse;
+        mouseBytes_ = x10MouseBytes;
+        return;
+    }
     std::vector<int> p;
     if (broken || !splitNumbers(text, p)) return; // private, intermediate or too long: unknown
     int first = p[0];
@@ -326,6 +409,8 @@ void KeyDecoder::expire() {
     State s = state_;
     bool earlierEsc = altPrefix_;
     bool bare = parameters_.empty() && !overlong_;
+    std::uint8_t introducer = stringIntroducer_;
+    bool emptyString = stringEmpty_;
     reset();
     switch (s) {
     case State::escape:
@@ -342,7 +427,12 @@ void KeyDecoder::expire() {
         if (earlierEsc) emit(27);
         emitAlt('O');
         return;
-    default: return; // a cut sequence or character: not a key
+    case State::string: // Alt with P, X, ], ^ or _ typed, when nothing followed it
+        if (!emptyString || introducer == 0) return;
+        if (earlierEsc) emit(27);
+        emitAlt(introducer);
+        return;
+    default: return; // a cut sequence, string or character: not a key
     }
 }
 

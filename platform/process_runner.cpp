@@ -86,7 +86,7 @@ std::optional<PlatformFailure> PosixProcessRunner::run(const std::string& path,
 
     pid_t child = 0;
     if (int e = posix_spawn(&child, path.c_str(), nullptr, attributes.get(), argv.data(), environ))
-        return failureForErrno(e);
+        return failureForPath(e, path); // a missing directory is "path not found", as for files
     int status = 0;
     // ECHILD (the child reaped elsewhere) still means it has run and ended.
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

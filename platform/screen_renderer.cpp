@@ -69,32 +69,53 @@ bool isBlank(std::uint8_t character) {
     return glyph(character) == U' ';
 }
 
+// What a cell looks like without colours: bright text bold, a coloured background reversed.
+int monochromeLook(int attribute) {
+    return (attribute & 0x08 ? 1 : 0) | ((attribute & 0x70) != 0 ? 2 : 0) |
+           (attribute & 0x80 ? 4 : 0);
+}
+
+void appendMonochrome(std::string& out, bool known, int was, int to) {
+    const int look = monochromeLook(to);
+    if (known && monochromeLook(was) == look) return;
+    out += "\x1b[0";
+    if (look & 1) out += ";1";
+    if (look & 2) out += ";7";
+    if (look & 4) out += ";5";
+    out += 'm';
+}
+
 } // namespace
 
 void appendAttributeChange(std::string& out, std::optional<TextAttribute> from, TextAttribute to,
                            ColorMode mode) {
-    if (from && *from == to) return;
+    // The value is taken out once, only when there is one: an empty optional's storage is
+    // never read, not even by a comparison the compiler reorders.
+    const bool known = from.has_value();
+    const int was = known ? *from : 0;
+    if (known && was == to) return;
+    if (mode == ColorMode::monochrome) return appendMonochrome(out, known, was, to);
     out += "\x1b[";
     bool first = true;
     auto separate = [&] {
         if (!first) out += ';';
         first = false;
     };
-    if (!from) {
+    if (!known) {
         out += '0';
         first = false;
     }
     int foreground = to & 0x0F, background = (to >> 4) & 0x07;
     bool blink = to & 0x80;
-    if (!from || (*from & 0x0F) != foreground) {
+    if (!known || (was & 0x0F) != foreground) {
         separate();
         appendColor(out, foreground, false, mode);
     }
-    if (!from || ((*from >> 4) & 0x07) != background) {
+    if (!known || ((was >> 4) & 0x07) != background) {
         separate();
         appendColor(out, background, true, mode);
     }
-    if (!from ? blink : ((*from ^ to) & 0x80) != 0) {
+    if (!known ? blink : ((was ^ to) & 0x80) != 0) {
         separate();
         out += blink ? "5" : "25";
     }

@@ -13,8 +13,11 @@
 namespace antena {
 
 enum class ColorMode {
-    ansi16,   // SGR 30-37/90-97 and 40-47
-    truecolor // SGR 38;2;r;g;b and 48;2;r;g;b with the exact palette values
+    ansi16,    // SGR 30-37/90-97 and 40-47
+    truecolor, // SGR 38;2;r;g;b and 48;2;r;g;b with the exact palette values
+    // No colour (NO_COLOR): the terminal's own colours, bold for a bright foreground, reverse
+    // video for a coloured background, blink; every text stays readable.
+    monochrome
 };
 
 // Appends the SGR sequence that changes the terminal's attributes from `from` to `to`, or

@@ -1,5 +1,6 @@
 #include "platform/sound_timer.h"
 
+#include <algorithm>
 #include <csignal>
 #include <pthread.h>
 
@@ -39,35 +40,73 @@ void SoundTimer::playerStarted() {
     wake_.notify_all();
 }
 
+void SoundTimer::handOff() {
+    std::unique_lock lock(mutex_);
+    enabled_ = false;
+    wake_.notify_all();
+    parked_.wait(lock, [this] { return !busy_; });
+}
+
+void SoundTimer::resume() {
+    {
+        const std::lock_guard lock(mutex_);
+        enabled_ = true;
+        started_ = started_ || sound_.playing();
+    }
+    wake_.notify_all();
+}
+
 void SoundTimer::run() {
     blockSignalsInThisThread();
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
+    // Moves the player outside the lock; handOff() waits for it.
+    auto unlocked = [&](auto step) {
+        busy_ = true;
+        lock.unlock();
+        auto result = step();
+        lock.lock();
+        busy_ = false;
+        parked_.notify_all();
+        return result;
+    };
     while (true) {
-        wake_.wait(lock, [this] { return quit_ || started_; });
+        wake_.wait(lock, [this] { return quit_ || (started_ && enabled_); });
         if (quit_) return;
         // A fresh start: the tick grid begins now, the first tick one tick later.
         started_ = false;
         Clock::time_point origin = Clock::now();
         std::uint64_t ticksSoFar = 0;
         while (true) {
-            lock.unlock();
-            const std::uint64_t ahead = sound_.ticksToBoundary();
-            lock.lock();
+            const std::uint64_t ahead = unlocked([&] { return sound_.ticksToBoundary(); });
             if (quit_) return;
             if (ahead == 0) break; // idle: sleep until the next start
             const Clock::time_point deadline = origin + playerTicksDuration(ticksSoFar + ahead);
-            if (wake_.wait_until(lock, deadline, [this] { return quit_ || started_; })) {
+            if (wake_.wait_until(lock, deadline,
+                                 [this] { return quit_ || started_ || !enabled_; })) {
                 if (quit_) return;
+                if (!enabled_) {
+                    // Handed off within a note: the ticks real time has already passed are
+                    // played out here, the rest is the newcomer's.
+                    std::uint64_t passed = 0;
+                    while (passed < ahead &&
+                           origin + playerTicksDuration(ticksSoFar + passed + 1) <= Clock::now())
+                        ++passed;
+                    while (passed > 0) {
+                        const std::uint64_t moved =
+                            unlocked([&] { return sound_.advancePlayer(passed); });
+                        if (moved == 0) break;
+                        passed -= std::min(moved, passed);
+                    }
+                    break; // parked until resume()
+                }
                 // Stopped and started again meanwhile: count from the new start.
                 started_ = false;
                 origin = Clock::now();
                 ticksSoFar = 0;
                 continue;
             }
-            lock.unlock();
-            sound_.advancePlayer(ahead);
-            lock.lock();
+            unlocked([&] { return sound_.advancePlayer(ahead); });
             ticksSoFar += ahead;
         }
     }

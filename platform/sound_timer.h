@@ -26,14 +26,24 @@ class SoundTimer : public SoundDriver {
 
     void playerStarted() override;
 
+    // Another driver takes over: the player is first brought to where real time has got to
+    // within the current note, so that the newcomer goes on on the same timeline. Returns once
+    // this timer moves the player no more, until resume().
+    void handOff();
+    // Drives the player again (after playerStarted, or at once when it is playing).
+    void resume();
+
   private:
     void run();
 
     Sound& sound_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable parked_;
     bool started_ = false;
     bool quit_ = false;
+    bool enabled_ = true;
+    bool busy_ = false; // moving the player, outside the lock
     std::thread thread_;
 };
 

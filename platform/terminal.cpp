@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -19,7 +20,9 @@ bool Terminal::announcesTruecolor(const char* colorterm) {
 
 Terminal::Terminal(const TerminalOptions& options)
     : shared_(std::make_unique<TerminalShared>()),
-      renderer_(options.truecolor ? ColorMode::truecolor : ColorMode::ansi16) {
+      renderer_(options.monochrome  ? ColorMode::monochrome
+                : options.truecolor ? ColorMode::truecolor
+                                    : ColorMode::ansi16) {
     if (options.fd >= 0) {
         fd_ = options.fd;
     } else {
@@ -31,8 +34,9 @@ Terminal::Terminal(const TerminalOptions& options)
     }
     auto fail = [&](const std::string& why) {
         if (ownsFd_) ::close(fd_);
-        if (shared_->wakeRead >= 0) ::close(shared_->wakeRead);
-        if (shared_->wakeWrite >= 0) ::close(shared_->wakeWrite);
+        for (int end :
+             {shared_->wakeRead, shared_->wakeWrite, shared_->signalRead, shared_->signalWrite})
+            if (end >= 0) ::close(end);
         throw TerminalUnavailable("antena: " + why);
     };
     std::string name = options.fd >= 0 ? "the given descriptor" : options.path;
@@ -40,44 +44,79 @@ Terminal::Terminal(const TerminalOptions& options)
     TerminalShared& s = *shared_;
     s.tty = fd_;
     if (tcgetattr(fd_, &s.saved) != 0) fail(name + ": " + std::strerror(errno));
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) fail(std::string("cannot make a pipe: ") + std::strerror(errno));
-    s.wakeRead = pipeEnds[0];
-    s.wakeWrite = pipeEnds[1];
-    for (int end : pipeEnds) {
-        fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
-        fcntl(end, F_SETFD, FD_CLOEXEC);
+    for (int* ends : {&s.wakeRead, &s.signalRead}) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+        ends[0] = pipeEnds[0];
+        ends[1] = pipeEnds[1];
+        for (int end : pipeEnds) {
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+            fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
     }
     s.raw = rawSettings(s.saved);
+    // Writes never block: a terminal that stops reading cannot hold the program, nor an
+    // ending signal, in write(). The flags go back as they were at the end.
+    fdFlags_ = fcntl(fd_, F_GETFL);
+    if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_ | O_NONBLOCK);
 
     if (options.handleSignals) {
         if (!installSignalHandlers(s)) fail("another terminal already handles the signals");
         handleSignals_ = true;
     }
     prepareRestoreBytes();
+    if (options.holdStandardError) holdStandardError();
     enterRawMode(s);
     querySize();
 }
 
+void Terminal::holdStandardError() {
+    TerminalShared& s = *shared_;
+    if (!isatty(STDERR_FILENO)) return; // a file or a pipe takes it as it comes
+    char name[] = "/tmp/antena-stderr-XXXXXX";
+    const int held = mkostemp(name, O_CLOEXEC);
+    if (held < 0) return;
+    ::unlink(name);
+    s.realStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (s.realStandardError < 0 || dup2(held, STDERR_FILENO) < 0) {
+        ::close(held);
+        return;
+    }
+    s.heldErrors.store(held);
+}
+
+// show: the end; otherwise another program gets the real standard error for a while.
+void Terminal::releaseStandardError(bool show) {
+    TerminalShared& s = *shared_;
+    if (show) {
+        showHeldErrors(s);
+        if (s.realStandardError >= 0) ::close(s.realStandardError);
+        s.realStandardError = -1;
+    } else if (s.heldErrors.load() >= 0) {
+        dup2(s.realStandardError, STDERR_FILENO);
+    }
+}
+
 Terminal::~Terminal() {
     restore();
+    releaseStandardError(true);
     TerminalShared& s = *shared_;
     if (handleSignals_) removeSignalHandlers(s);
-    ::close(s.wakeRead);
-    ::close(s.wakeWrite);
+    if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_);
+    for (int end : {s.wakeRead, s.wakeWrite, s.signalRead, s.signalWrite}) ::close(end);
     if (ownsFd_) ::close(fd_);
 }
 
 void Terminal::write(const std::string& bytes, bool updateRestoreBytes) {
     const TerminalOwnership own(writeMutex_, *shared_);
-    writeAll(fd_, bytes.data(), bytes.size());
+    writeWatchingSignals(*shared_, bytes.data(), bytes.size());
     if (updateRestoreBytes) prepareRestoreBytes();
 }
 
 // The bytes a signal handler writes: attributes reset, cursor shown at the screen's cursor.
 void Terminal::prepareRestoreBytes() {
     std::string bytes = "\x1b[0m";
-    if (screen_) {
+    if (screen_ && !cursorLeftToCompanion_) {
         int row = std::min(screen_->cursorRow(), visibleRows());
         appendCursorMove(bytes, row, screen_->cursorColumn());
     }

@@ -30,9 +30,14 @@ struct TerminalOptions {
     std::string path = "/dev/tty"; // opened when fd is negative
     int fd = -1;                   // an open terminal to use instead; it is not closed
     bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
+    bool monochrome = false;       // no colours at all (NO_COLOR): intensity and reverse only
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
+    // While the program has the terminal, what is written to standard error (when it is a
+    // terminal: audio libraries' messages) is kept in a file and shown after the end, once the
+    // terminal is given back, instead of landing on the screen.
+    bool holdStandardError = false;
 };
 
 class Terminal final : public Display, public KeySource {
@@ -86,6 +91,8 @@ class Terminal final : public Display, public KeySource {
     void readInput();
     void write(const std::string& bytes, bool updateRestoreBytes);
     void prepareRestoreBytes();
+    void holdStandardError();
+    void releaseStandardError(bool show);
     [[noreturn]] void terminalGone();
 
     // Defined by part: terminal.cpp (opening, closing, writing), terminal_size.cpp (size,
@@ -93,6 +100,7 @@ class Terminal final : public Display, public KeySource {
     // (frames), terminal_handover.cpp (restore, hand-over and take-back).
 
     int fd_ = -1;
+    int fdFlags_ = -1; // the descriptor's status flags as found
     bool ownsFd_ = false;
     bool handleSignals_ = false;
     std::unique_ptr<TerminalShared> shared_;
@@ -104,6 +112,8 @@ class Terminal final : public Display, public KeySource {
     bool noticeShown_ = false;  // the too-small notice is on the terminal
     long long escDeadline_ = 0; // when the decoder's held bytes expire, in monotonic ms
     bool handedOver_ = false;
+    // The terminal's cursor is where the launched program left it; no frame has moved it since.
+    bool cursorLeftToCompanion_ = false;
     bool restored_ = false;
     std::mutex writeMutex_;
 };

@@ -4,14 +4,19 @@
 #include "platform/terminal_raw_mode.h"
 #include "platform/terminal_signals.h"
 
+#include <fcntl.h>
+
 namespace antena {
 
 void Terminal::restore() {
     if (restored_) return;
     restored_ = true;
     if (handedOver_) return; // the terminal is in its normal mode already
-    const TerminalOwnership own(writeMutex_, *shared_);
-    leaveRawMode(*shared_);
+    {
+        const TerminalOwnership own(writeMutex_, *shared_);
+        leaveRawMode(*shared_);
+    }
+    releaseStandardError(true);
 }
 
 void Terminal::handOver(const TextScreen& screen) {
@@ -21,23 +26,33 @@ void Terminal::handOver(const TextScreen& screen) {
         const TerminalOwnership own(writeMutex_, *shared_);
         leaveRawMode(*shared_);
     }
+    // The other program may share the descriptor's flags: it gets them as they were found,
+    // and the real standard error.
+    if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_);
+    releaseStandardError(false);
     handedOver_ = true;
     renderer_.forgetCursorAndAttributes();
 }
 
 void Terminal::takeBack() {
     if (!handedOver_ || restored_) return;
+    if (fdFlags_ >= 0) fcntl(fd_, F_SETFL, fdFlags_ | O_NONBLOCK);
+    if (const int held = shared_->heldErrors.load(); held >= 0) dup2(held, STDERR_FILENO);
     {
         const TerminalOwnership own(writeMutex_, *shared_);
         enterRawMode(*shared_);
-        writeAll(fd_, "\x1b[?25l", 6);
+        writeWatchingSignals(*shared_, "\x1b[?25l", 6);
     }
     handedOver_ = false;
     renderer_.forgetCursorAndAttributes();
-    // A resume while the other program ran needs no repaint: what it wrote stays. A resize
-    // still does.
-    if (drainWakePipe(*shared_).resized) repaint_ = true;
+    // What the other program wrote stays: neither a resume nor a resize while it ran brings a
+    // repaint, and its cursor stays where it left it (the end gives the terminal back there,
+    // so the shell's prompt comes after its output) until the program writes again.
+    drainWakePipe(*shared_);
     querySize();
+    repaint_ = false;
+    cursorLeftToCompanion_ = true;
+    prepareRestoreBytes();
 }
 
 } // namespace antena

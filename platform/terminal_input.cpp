@@ -13,16 +13,6 @@
 
 namespace antena {
 
-namespace {
-
-long long nowMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-} // namespace
-
 void Terminal::readInput() {
     unsigned char buffer[256];
     ssize_t n = ::read(fd_, buffer, sizeof buffer);

@@ -16,7 +16,7 @@ termios rawSettings(const termios& saved) {
 }
 
 void leaveRawMode(TerminalShared& s) {
-    writeAll(s.tty, s.restoreBytes.data(), s.restoreLength);
+    writeWatchingSignals(s, s.restoreBytes.data(), s.restoreLength);
     tcsetattr(s.tty, TCSANOW, &s.saved);
     s.rawMode.store(false);
 }

@@ -12,7 +12,8 @@ namespace antena {
 // bits; the interrupt, quit and suspend keys keep their signals.
 termios rawSettings(const termios& saved);
 
-// The terminal as it was found: the restore bytes written, then the saved settings.
+// The terminal as it was found: the restore bytes written, then the saved settings. For the
+// program, under a TerminalOwnership.
 void leaveRawMode(TerminalShared& shared);
 // Raw mode again. Typed-ahead keys stay: the settings change at once, without flushing input.
 void enterRawMode(TerminalShared& shared);

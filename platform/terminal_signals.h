@@ -21,8 +21,19 @@
 
 namespace antena {
 
-// Signals that end the program, and the stop signal; all held off while a frame is written.
-inline constexpr std::array<int, 5> heldSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// Signals that end the program, and the stop signal. Each one that comes while a frame is
+// being written waits until the frame reaches the end of an escape sequence or a character.
+inline constexpr std::array<int, 11> heldSignals = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
+                                                    SIGTSTP, SIGUSR1, SIGUSR2, SIGALRM,
+                                                    SIGPIPE, SIGXCPU, SIGXFSZ};
+// Faults and abort: the program cannot go on, so the terminal is given back at once, even in
+// the middle of a frame (a CAN ends a cut escape sequence), and the signal is raised again
+// with its default action, so a crash still dumps core and reports its signal.
+inline constexpr std::array<int, 5> faultSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// How long a frame cut short by an ending signal may take to reach a safe end, and how long a
+// handler then waits for a terminal that does not take the restore bytes: together well
+// within the 100 ms an ending signal may take to act.
+inline constexpr int giveBackMilliseconds = 40;
 // Signals that only wake the program: a resize, a resume.
 inline constexpr std::array<int, 2> wakeSignals = {SIGWINCH, SIGCONT};
 
@@ -39,27 +50,54 @@ struct TerminalShared {
 
     int tty = -1;
     int wakeRead = -1, wakeWrite = -1;
+    // A byte here says an ending signal is pending: it wakes a frame writer waiting for room.
+    int signalRead = -1, signalWrite = -1;
     termios saved{}, raw{};
     std::atomic<int> owner{nobody};
     std::atomic<int> pending{0}; // a signal that came while a frame was being written
+    // The last frame was stopped inside an escape sequence or a character.
+    std::atomic<bool> frameCut{false};
     // The program has the terminal (not handed over, not restored).
     std::atomic<bool> rawMode{false};
     // Written by a handler: attributes reset, the cursor shown where the screen has it.
     std::array<char, 64> restoreBytes{};
     std::size_t restoreLength = 0;
-    std::array<Disposition, heldSignals.size()> dispositions{}; // in the order of heldSignals
+    // Standard error while it is held: the file that takes it, and the real one (-1: not held).
+    std::atomic<int> heldErrors{-1};
+    int realStandardError = -1;
+    // In the order of heldSignals, then faultSignals.
+    std::array<Disposition, heldSignals.size() + faultSignals.size()> dispositions{};
 };
 
-// Writes everything, waiting out a full terminal; gives up when the terminal is gone.
+// Puts the real standard error back and writes to it what was held meanwhile, giving up at
+// `deadline` (monotonic milliseconds; -1: none) on a terminal that does not read.
 // Async-signal-safe.
-void writeAll(int fd, const char* data, std::size_t size);
+void showHeldErrors(TerminalShared& shared, long long deadline = -1);
+
+// Monotonic milliseconds. Async-signal-safe.
+long long nowMilliseconds();
+
+// Writes as much as the terminal takes until `deadline` (monotonic milliseconds; the
+// terminal's descriptor does not block); gives up when the terminal is gone.
+// Async-signal-safe.
+void writeUntil(int fd, const char* data, std::size_t size, long long deadline);
+
+// The program's writes to the terminal, while it holds a TerminalOwnership: waits for room as
+// long as needed, but when an ending signal is pending it stops at the next end of an escape
+// sequence or a character (waiting at most giveBackMilliseconds for it), so that the signal
+// is acted on at once. Returns the bytes written.
+std::size_t writeWatchingSignals(TerminalShared& shared, const char* data, std::size_t size);
+
+// The end of the escape sequence or UTF-8 character that the byte at `at` belongs to, or
+// `at` itself when a new one starts there; scanning starts at `from`, a known such end.
+std::size_t safeEnd(const char* data, std::size_t size, std::size_t from, std::size_t at);
 
 // Installs the handlers of the held and the wake signals for this terminal; false when
 // another terminal has them.
 bool installSignalHandlers(TerminalShared& shared);
 // Puts the dispositions back as they were found.
 void removeSignalHandlers(TerminalShared& shared);
-// Whether the handler of `signal` (one of heldSignals) is installed.
+// Whether the handler of `signal` (one of heldSignals or faultSignals) is installed.
 bool handlesSignal(const TerminalShared& shared, int signal);
 
 // What the wake pipe has brought since it was last drained.
@@ -70,8 +108,8 @@ struct WakeEvents {
 WakeEvents drainWakePipe(const TerminalShared& shared);
 
 // The program thread's hold on the terminal while it writes to it or changes its settings:
-// one writer at a time, the held signals blocked, and a signal that came meanwhile acted on
-// once the hold ends.
+// one writer at a time; a held signal that comes meanwhile is noted (and wakes the writer),
+// and acted on once the hold ends.
 class TerminalOwnership {
   public:
     TerminalOwnership(std::mutex& writers, TerminalShared& shared);

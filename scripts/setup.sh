@@ -6,6 +6,7 @@ packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbe
           libsdl2-dev libasound2-dev tmux python3)
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
+packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
 
 install_missing() {
     local missing=()

@@ -54,7 +54,7 @@ run_case sigterm terminate
 run_case sighup hang_up
 [ "$(cat "$work/status")" = 129 ] || fail "SIGHUP status"
 run_case fatal fatal_report
-[ "$(cat "$work/status")" = 0 ] || fail "fatal report status"
+[ "$(cat "$work/status")" = 1 ] || fail "fatal report status (an error is no success)"
 line=$(row 21)
 [[ "$line" == "Error 6  at pgm-ctr: "[0-9]*" " ]] || fail "fatal report row 21: '$line'"
 echo "endings: ok"

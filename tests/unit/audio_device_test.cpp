@@ -142,23 +142,32 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
     std::remove(errorPath.c_str());
     rmdir(directory);
 
-    // One stretch of sound: the beep, then the chime right behind it.
+    // One stretch of sound: the beep, then the chime right behind it. The beep was asked for
+    // before the device was open: the timer played it meanwhile and the device took over on
+    // the same timeline, so the device may hear only its rest, never more than all of it.
     std::size_t first = 0;
     while (first < x.size() && std::abs(x[first]) < 0.1f) ++first;
     std::size_t last = x.size();
     while (last > first && std::abs(x[last - 1]) < 0.1f) --last;
     ASSERT_LT(first, last);
     const double tick = 2048.0 * 48000 / 1193182;
-    EXPECT_NEAR(static_cast<double>(last - first), (144 + 440) * tick, 2.0);
+    const double heard = static_cast<double>(last - first);
+    EXPECT_LE(heard, (144 + 440) * tick + 2.0);
+    EXPECT_GE(heard, 440 * tick - 2.0);
     for (std::size_t i = first; i < last; ++i) {
         std::size_t quiet = 0;
         while (i + quiet < last && std::abs(x[i + quiet]) < 0.1f) ++quiet;
         ASSERT_LT(quiet, 8u) << "a gap at sample " << i;
         i += quiet;
     }
-    auto at = [&](double ticks) { return first + static_cast<std::size_t>(ticks * tick); };
+    // Ticks counted on the whole timeline, the beep's start at 0: the chime ends at `last`.
+    auto at = [&](double ticks) {
+        return last - static_cast<std::size_t>((144 + 440 - ticks) * tick);
+    };
     const double beepHz = 1193182.0 / 1492;
-    EXPECT_NEAR(frequencyBetween(x, at(1), at(143)), beepHz, beepHz * 0.0005);
+    if (at(143) > first + static_cast<std::size_t>(20 * tick)) {
+        EXPECT_NEAR(frequencyBetween(x, std::max(first, at(1)), at(143)), beepHz, beepHz * 0.0005);
+    }
     const double chime[] = {397, 497, 663, 995};
     for (int note = 0; note < 40; ++note) {
         const double expected = 1193182.0 / chime[note % 4];

@@ -39,5 +39,15 @@ TEST(CommandLine, ModesAndEntries) {
     }
 }
 
+// The message names the unknown option with its control bytes escaped: an argument cannot
+// act on the terminal the message goes to.
+TEST(CommandLine, UnknownOptionIsShownEscaped) {
+    CommandLine cl = parseCommandLine({"--\x1b]0;title\x07"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Invalid);
+    EXPECT_EQ(cl.problem.find('\x1b'), std::string::npos) << cl.problem;
+    EXPECT_EQ(cl.problem.find('\x07'), std::string::npos) << cl.problem;
+    EXPECT_NE(cl.problem.find("'--\\x1b]0;title\\x07'"), std::string::npos) << cl.problem;
+}
+
 } // namespace
 } // namespace antena

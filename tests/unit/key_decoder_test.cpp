@@ -115,11 +115,13 @@ const std::vector<Row> rows = {
     // UTF-8.
     {"n with tilde", {"\xc3\xb1"}, {ch(164)}},
     {"box drawing and e acute", {"\xe2\x95\x90\xc3\xa9"}, {ch(205), ch(130)}},
-    {"unmapped character swallowed",
+    // A character code page 437 lacks is still one key press.
+    {"euro sign is one key",
      {"a\xe2\x82\xac"
       "b"},
-     {ch('a'), ch('b')}},
-    {"four-byte character swallowed", {"\xf0\x9f\x98\x80x"}, {ch('x')}},
+     {ch('a'), ext(0), ch('b')}},
+    {"four-byte character is one key", {"\xf0\x9f\x98\x80x"}, {ext(0), ch('x')}},
+    {"two unmapped characters are two keys", {"\xe2\x82\xac\xc5\x93"}, {ext(0), ext(0)}},
     {"stray continuation swallowed", {"\x80\xbfz"}, {ch('z')}},
     {"overlong form swallowed", {"\xc0\xaf\xe0\x80\xaf!"}, {ch('!')}},
     {"surrogate swallowed", {"\xed\xa0\x80q"}, {ch('q')}},
@@ -139,6 +141,67 @@ const std::vector<Row> rows = {
     {"unknown SS3", {"\x1bOzv"}, {ch('v')}},
     {"Linux form with junk", {"\x1b[[Zw"}, {ch('w')}},
     {"wrong tilde parameters", {"\x1b[2;3;4~\x1b[5A"}, {}},
+    // What a terminal sends unasked is swallowed whole, whatever printable bytes it holds.
+    {"OSC ended by BEL", {"\x1b]11;rgb:0000/0000/0000\x07x"}, {ch('x')}},
+    {"OSC ended by ST", {"\x1b]0;title\x1b\\y"}, {ch('y')}},
+    {"DCS reply", {"\x1bP1$r0;1m\x1b\\z"}, {ch('z')}},
+    {"APC reply", {"\x1b_Gi=1;OK\x1b\\1"}, {ch('1')}},
+    {"PM and SOS", {"\x1b^private\x1b\\\x1bXstart of string\x1b\\2"}, {ch('2')}},
+    {"string with UTF-8 holding a 9C byte",
+     {"\x1b]2;\xe2\x9c\x9c done\x07"
+      "3"},
+     {ch('3')}},
+    {"string cancelled by CAN",
+     {"\x1b]0;abc\x18"
+      "5"},
+     {ch('5')}},
+    {"ESC sequence ends a string", {"\x1b]0;cut\x1b[A"}, {ext(72)}},
+    {"8-bit OSC and ST",
+     {"\x9d"
+      "0;title\x9c"
+      "6"},
+     {ch('6')}},
+    {"8-bit DCS, APC, PM, SOS",
+     {"\x90q\x9c\x9f"
+      "a\x9c\x9e"
+      "p\x9c\x98s\x9c"
+      "7"},
+     {ch('7')}},
+    {"8-bit CSI and SS3",
+     {"\x9b"
+      "A\x8f"
+      "P"},
+     {ext(72), ext(59)}},
+    {"UTF-8 encoded C1 string",
+     {"\xc2\x9d"
+      "0;t\xc2\x9c"
+      "8"},
+     {ch('8')}},
+    {"UTF-8 encoded CSI",
+     {"\xc2\x9b"
+      "B"},
+     {ext(80)}},
+    {"other C1 controls are no key",
+     {"\x84\x85\x8d\xc2\x85"
+      "9"},
+     {ch('9')}},
+    {"X10 mouse report",
+     {"\x1b[M !!\x1b[M#\xff\xfe"
+      "a"},
+     {ch('a')}},
+    {"SGR mouse report",
+     {"\x1b[<0;12;5M\x1b[<0;12;5m"
+      "b"},
+     {ch('b')}},
+    {"urxvt mouse report",
+     {"\x1b[32;12;5M"
+      "c"},
+     {ch('c')}},
+    {"string cut at the timeout", {"\x1b]0;never ended", "d"}, {ch('d')}},
+    // The same introducers typed alone are Alt keys.
+    {"Alt-P alone", {"\x1bP"}, {ext(25)}},
+    {"Alt-X alone", {"\x1bX"}, {ext(45)}},
+    {"Alt-] alone", {"\x1b]"}, {ch(']')}},
 };
 
 std::vector<Key> decodeParts(const Row& row, bool bytewise) {
@@ -195,6 +258,18 @@ TEST(KeyDecoder, HoldsASequenceUntilItEnds) {
     d.feed('D');
     EXPECT_FALSE(d.waiting());
     EXPECT_EQ(d.next(), ext(115));
+    EXPECT_EQ(d.next(), std::nullopt);
+}
+
+TEST(KeyDecoder, HoldsAStringAcrossReadsUntilItEnds) {
+    KeyDecoder d;
+    d.feed("\x1b]11;rgb:ff");
+    EXPECT_TRUE(d.waiting());
+    d.feed("ff/0000/0000\x1b");
+    EXPECT_TRUE(d.waiting());
+    d.feed("\\q");
+    EXPECT_FALSE(d.waiting());
+    EXPECT_EQ(d.next(), ch('q'));
     EXPECT_EQ(d.next(), std::nullopt);
 }
 

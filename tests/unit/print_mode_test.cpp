@@ -114,6 +114,35 @@ TEST(PrintMode, FailingEntriesAreReportedAndTheRestPrinted) {
     EXPECT_NE(errors[2].find("'abc'"), std::string::npos);
 }
 
+// An entry's control bytes are escaped on the error line: an entry cannot set the terminal's
+// title or move its cursor.
+TEST(PrintMode, ErrorLinesEscapeTheEntrysControlBytes) {
+    for (bool csv : {false, true}) {
+        Printed p = print({"\x1b]0;owned\x07x", "0\r"}, csv);
+        EXPECT_FALSE(p.allPrinted);
+        EXPECT_EQ(p.err.find('\x1b'), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find('\x07'), std::string::npos) << p.err;
+        EXPECT_EQ(p.err.find('\r'), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find("'\\x1b]0;owned\\x07x'"), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find("'0\\r'"), std::string::npos) << p.err;
+    }
+}
+
+// An entry ends at its first CR or LF, as Enter ends a typed line, and nothing of it (the keys
+// after the CR) is read as part of the next entry.
+TEST(PrintMode, EveryEntryIsReadOnItsOwnUpToItsLineEnd) {
+    for (bool csv : {true, false}) {
+        Printed crlf = print({"14.2\r", "144"}, csv);
+        Printed plain = print({"14.2", "144"}, csv);
+        EXPECT_TRUE(crlf.allPrinted) << crlf.err;
+        EXPECT_EQ(crlf.out, plain.out);
+        Printed tail = print({"7\r5", "144\n3"}, csv);
+        Printed heads = print({"7", "144"}, csv);
+        EXPECT_TRUE(tail.allPrinted) << tail.err;
+        EXPECT_EQ(tail.out, heads.out);
+    }
+}
+
 TEST(PrintMode, CsvHoldsTheExactStoredValues) {
     Printed p = print({"14.2", "144", "14,2", "1E40"}, true);
     EXPECT_FALSE(p.allPrinted);

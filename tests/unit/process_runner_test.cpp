@@ -68,11 +68,11 @@ TEST_F(ProcessRunnerTest, FilesThatCannotRunAreNumberedThroughTheFailureMap) {
     fs::path text = file("text", "echo hi\n", fs::perms::owner_read | fs::perms::owner_write);
     fs::path junk = file("junk", std::string("\x7f\x01\x02\x03junk", 8), fs::perms::owner_all);
     EXPECT_EQ(errorOf(dir / "missing"), errFileNotFound);
-    EXPECT_EQ(errorOf(dir / "missing-dir" / "sh"), errFileNotFound);
-    EXPECT_EQ(errorOf(text / "sh"), errPathNotFound); // a file used as a directory
-    EXPECT_EQ(errorOf(text), errPermissionDenied);    // no execute permission
-    EXPECT_EQ(errorOf(dir), errPermissionDenied);     // a directory
-    EXPECT_EQ(errorOf(junk), errDeviceIo);            // executable, but no program
+    EXPECT_EQ(errorOf(dir / "missing-dir" / "sh"), errPathNotFound); // as for files
+    EXPECT_EQ(errorOf(text / "sh"), errPathNotFound);                // a file used as a directory
+    EXPECT_EQ(errorOf(text), errPermissionDenied);                   // no execute permission
+    EXPECT_EQ(errorOf(dir), errPermissionDenied);                    // a directory
+    EXPECT_EQ(errorOf(junk), errDeviceIo);                           // executable, but no program
 }
 
 // Counts deliveries of the signals the test installs it for.

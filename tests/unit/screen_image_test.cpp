@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,12 +130,24 @@ TEST_F(ScreenImageTest, FailuresAndTinyFiles) {
     EXPECT_EQ(load(s, write("plain", {})), errBadFileMode);
     EXPECT_EQ(load(s, write("wrongtag.cdr", image(4000, 4000, 0x00))), errBadFileMode);
     EXPECT_EQ(load(s, (dir_ / "wrongtag.cdr" / "x").string()), errPathNotFound);
-    EXPECT_EQ(load(s, dir_.string()), errPermissionDenied); // a directory cannot be read
+    EXPECT_EQ(load(s, dir_.string()), errBadFileMode); // a directory is no screen image
     for (std::size_t n = 1; n <= 6; ++n) {
         auto bytes = image(4000, 0);
         bytes.resize(n);
         EXPECT_EQ(load(s, write("tiny.cdr", bytes)), 0) << n << " bytes";
     }
+    for (int r = 1; r <= 25; ++r) ASSERT_EQ(s.cell(r, 40), oldCell);
+}
+
+// Only regular files are read: a FIFO with no writer, or a device, is refused at once as a file
+// that is not a screen image, instead of holding the program in open() or read().
+TEST_F(ScreenImageTest, FifosAndDevicesAreRefusedWithoutWaiting) {
+    TextScreen s = oldScreen();
+    std::string fifo = (dir_ / "antena1.cdr").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(load(s, fifo), errBadFileMode);
+    EXPECT_EQ(load(s, "/dev/zero"), errBadFileMode);
+    EXPECT_EQ(load(s, "/dev/null"), errBadFileMode);
     for (int r = 1; r <= 25; ++r) ASSERT_EQ(s.cell(r, 40), oldCell);
 }
 

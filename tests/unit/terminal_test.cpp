@@ -129,6 +129,64 @@ TEST(Terminal, RawModeKeepsSignalsAndRestoreGivesTheSettingsBack) {
     EXPECT_EQ(pty.output(), ""); // once only
 }
 
+// What a library writes to standard error while the program has the terminal stays off the
+// screen and comes after the restore bytes, on the terminal as it was found. The terminal's
+// standard error is the pseudo-terminal here, in a child so the test's own stays as it is.
+TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
+    Pty pty;
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (dup2(pty.slave, STDERR_FILENO) < 0) _exit(10);
+        TerminalOptions o = onPty(pty);
+        o.holdStandardError = true;
+        {
+            Terminal t(o);
+            t.present(sampleScreen());
+            const char noise[] = "ALSA lib pcm.c: unknown PCM default\n";
+            if (::write(STDERR_FILENO, noise, sizeof noise - 1) < 0) _exit(11);
+            t.present(sampleScreen());
+            t.restore();
+        }
+        const char after[] = "after";
+        if (::write(STDERR_FILENO, after, sizeof after - 1) < 0) _exit(12);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string out = pty.output();
+    std::size_t restored = out.find("\x1b[0m\x1b[19;72H\x1b[?25h");
+    std::size_t noise = out.find("ALSA lib pcm.c");
+    ASSERT_NE(restored, std::string::npos) << out;
+    ASSERT_NE(noise, std::string::npos) << out;
+    EXPECT_GT(noise, restored) << out;
+    EXPECT_GT(out.find("after"), noise) << out;
+}
+
+// After another program ran, the end leaves the terminal's cursor where that program left it
+// (its output is not written over by the shell's prompt), until the program writes again.
+TEST(Terminal, CursorStaysWhereTheLaunchedProgramLeftIt) {
+    Pty pty;
+    Terminal t(onPty(pty));
+    TextScreen s = sampleScreen();
+    s.clearScreen();
+    s.moveCursor(2, 1);
+    t.present(s);
+    t.handOver(s);
+    pty.output();
+    ASSERT_EQ(::write(pty.slave, "datos\r\n", 7), 7); // what the other program writes
+    pty.resize(100, 30);                              // and a resize while it runs
+    pty.output();
+    t.takeBack();
+    t.present(s);
+    t.restore();
+    std::string end = pty.output();
+    EXPECT_EQ(end.find('H'), std::string::npos) << end;  // no cursor move, no repaint
+    EXPECT_EQ(end.find("2J"), std::string::npos) << end; // nothing cleared
+    EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << end;
+}
+
 TEST(Terminal, PresentWritesAFullFrameThenOnlyDifferences) {
     Pty pty;
     Terminal t(onPty(pty));
@@ -288,10 +346,11 @@ TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
     }
 }
 
-// A signal that comes while a frame is being written waits for the frame's end, so the restore
-// bytes never cut an escape sequence. The frames fill the pseudo-terminal until its writer
-// blocks in the middle of one; the signal then comes to the writing thread.
-TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
+// The frames fill the pseudo-terminal until its writer waits in the middle of one; the signal
+// then comes to the writing thread. An ending signal that comes while a frame is being written to a
+// terminal that reads slowly stops the frame at the end of a sequence or a cell, never inside one,
+// and then ends the program with the terminal given back.
+TEST(Terminal, EndingSignalStopsTheFrameBetweenSequences) {
     Pty pty;
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -344,15 +403,17 @@ TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
     const std::string restore = "\x1b[0m\x1b[25;80H\x1b[?25h";
     ASSERT_GE(out.size(), restore.size());
     EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
+    // The frame may stop anywhere between two sequences or characters, never inside one:
+    // what comes before the restore bytes ends with a whole cursor move or a cell.
     std::string frameEnd = out.substr(0, out.size() - restore.size());
-    bool endsAfterAWholeFrame = false;
-    for (char letter : {'A', 'B'}) {
-        std::string lastRow = "\x1b[25H" + std::string(80, letter);
-        endsAfterAWholeFrame =
-            endsAfterAWholeFrame || (frameEnd.size() >= lastRow.size() &&
-                                     frameEnd.substr(frameEnd.size() - lastRow.size()) == lastRow);
-    }
-    EXPECT_TRUE(endsAfterAWholeFrame) << frameEnd.substr(frameEnd.size() - 200);
+    ASSERT_FALSE(frameEnd.empty());
+    std::size_t lastEsc = frameEnd.rfind('\x1b');
+    ASSERT_NE(lastEsc, std::string::npos);
+    std::string tail = frameEnd.substr(lastEsc);
+    std::size_t final = tail.find_first_of("HmJlh", 2);
+    EXPECT_TRUE(tail.size() > 2 && tail[1] == '[' && final != std::string::npos) << tail;
+    EXPECT_EQ(tail.find_first_not_of("AB", final + 1), std::string::npos) << tail;
+    EXPECT_EQ(frameEnd.find('\x18'), std::string::npos); // nothing was cut to cancel
 }
 
 } // namespace
