@@ -4,10 +4,14 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libasound2-dev tmux python3)
+# The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
 
+# install_missing [PACKAGE...]: the given packages, or those of the main build.
 install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
+    local missing=() wanted=("$@")
+    [ $# -eq 0 ] && wanted=("${packages[@]}")
+    for p in "${wanted[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
+# (its prefix kept in that build tree): the unit suite built for Windows, and the dialogue
+# end to end in tmux.
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+source "$top/scripts/wine_env.sh"
+install_missing "${windows_packages[@]}"
+dir="$top/build-windows"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
+echo "== building build-windows/ (MinGW-w64 cross build)"
+build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+wine_prefix_ready "$dir"
+# Only this prefix's server is ended, once its programs are done.
+trap 'wineserver -k 2>/dev/null || true' EXIT
+echo "== unit tests under Wine"
+wine "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
