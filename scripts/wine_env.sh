@@ -15,6 +15,10 @@ wine_prefix_ready() {
             echo "could not create the Wine prefix in $WINEPREFIX" >&2
             return 1
         fi
+        # No audio driver: what CI machines have, and Wine's ALSA driver would otherwise
+        # print its complaints about a missing card onto the console under test.
+        wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /d '' /f >>"$1/wineboot.log" 2>&1
+        timeout 120 wineserver -w
         touch "$WINEPREFIX/.antena-ready"
     fi
 }
