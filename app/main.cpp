@@ -1,19 +1,27 @@
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/print_mode.h"
-#include "platform/file_reader.h"
 #include "platform/screen_renderer.h"
+#ifdef _WIN32
+#include "windows/console_output.h"
+#include "windows/files.h"
+#else
+#include "platform/file_reader.h"
 #include "platform/terminal.h"
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace antena;
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    Utf8ConsoleOutput output;
+#endif
     CommandLine cl = parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
@@ -23,10 +31,15 @@ int main(int argc, char** argv) {
         return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
     case CommandLine::Mode::PrintScreens: {
         std::optional<ColorMode> colors;
+#ifdef _WIN32
+        if (!std::getenv("NO_COLOR") && output.enableColors()) colors = ColorMode::ansi16;
+        WindowsFileReader files(executableDirectory());
+#else
         if (::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"))
             colors = Terminal::announcesTruecolor(std::getenv("COLORTERM")) ? ColorMode::truecolor
                                                                             : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
+#endif
         return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
     }
     case CommandLine::Mode::Interactive: break;

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cmath>
-#include <mmsystem.h>
 #include <vector>
 #include <windows.h>
+
+#include <mmsystem.h> // after windows.h, which it builds on
 
 namespace antena {
 
