@@ -15,3 +15,11 @@ wine_prefix_ready "$dir"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "== unit tests under Wine"
 wine "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+echo "== print mode and --csv under Wine against the Linux build"
+if [ ! -x "$top/build/antena" ]; then
+    install_missing
+    build_tree "$top/build"
+fi
+bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
+echo "== the dialogue under Wine in tmux"
+bash "$top/tests/windows/dialogue_test.sh" "$dir" "$top"

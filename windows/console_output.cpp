@@ -24,9 +24,8 @@ Utf8ConsoleOutput::~Utf8ConsoleOutput() {
 }
 
 bool Utf8ConsoleOutput::enableColors() {
-    return console_ &&
-           SetConsoleMode(handle_, savedMode_ | ENABLE_PROCESSED_OUTPUT |
-                                       ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+    return console_ && SetConsoleMode(handle_, savedMode_ | ENABLE_PROCESSED_OUTPUT |
+                                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
 }
 
 } // namespace antena
