@@ -1,18 +1,17 @@
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/print_mode.h"
+#include "app/settings.h"
 #include "platform/screen_renderer.h"
 #ifdef _WIN32
 #include "windows/console_output.h"
 #include "windows/files.h"
 #else
 #include "platform/file_reader.h"
-#include "platform/terminal.h"
 #include <unistd.h>
 #endif
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,19 +29,21 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::PrintCsv:
         return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
     case CommandLine::Mode::PrintScreens: {
+        const Settings settings = readSettings(cl.mute);
         std::optional<ColorMode> colors;
 #ifdef _WIN32
-        if (!std::getenv("NO_COLOR") && output.enableColors()) colors = ColorMode::ansi16;
+        // A console takes colours once it is asked to read SGR sequences.
+        if (!settings.noColor && output.enableColors())
+            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         WindowsFileReader files(executableDirectory());
 #else
-        if (::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"))
-            colors = Terminal::announcesTruecolor(std::getenv("COLORTERM")) ? ColorMode::truecolor
-                                                                            : ColorMode::ansi16;
+        if (::isatty(STDOUT_FILENO) && !settings.noColor)
+            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
 #endif
         return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
     }
     case CommandLine::Mode::Interactive: break;
     }
-    return runInteractive(cl.mute);
+    return runInteractive(readSettings(cl.mute));
 }

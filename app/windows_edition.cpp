@@ -1,22 +1,23 @@
-// The interactive calculator in a Windows console, with waveOut sound, files beside the
-// executable and the companion program through the command interpreter.
+// The interactive calculator in a Windows console: the same program as on the terminal,
+// with the console, waveOut sound, files beside the executable and the companion program
+// through the command interpreter.
 #include "app/interactive.h"
 
-#include "calc/program_flow.h"
+#include "calc/program.h"
 #include "platform/audio_device.h"
 #include "windows/console.h"
 #include "windows/files.h"
 #include "windows/process_runner.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 namespace antena {
 namespace {
 
-class ConsoleHandoverToProgram : public ConsoleHandover {
+// The launched program gets the console in its normal mode and leaves its output on it.
+class ConsoleHandoverToProgram final : public ConsoleHandover {
   public:
     explicit ConsoleHandoverToProgram(WindowsConsole& console) : console_(console) {}
     void handOver(const TextScreen& screen) override { console_.handOver(screen); }
@@ -26,37 +27,42 @@ class ConsoleHandoverToProgram : public ConsoleHandover {
     WindowsConsole& console_;
 };
 
+// A failed start-up check shows its message where the console's cursor stands and ends the
+// program with status 0.
 int startupFailure(std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
     return 0;
 }
 
-struct Program {
-    Program(WindowsConsole& console, std::unique_ptr<HostSound> host)
-        : hostSound(std::move(host)), keyboard(console, screen, &console), handover(console),
-          files(executableDirectory()), runner(&console),
-          launcher(windowsEnvironment(), runner, handover, screen),
-          flow({screen, keyboard, hostSound->sound(), runTime, format, files, launcher}, vars) {
-        screen.setBell(&hostSound->sound());
+class WindowsEdition final : private SoundListener {
+  public:
+    WindowsEdition(WindowsConsole& console, const Settings& settings)
+        : console_(console), hostSound_(makeHostSound(settings.mute, this)), handover_(console),
+          files_(executableDirectory()), runner_(&console),
+          program_({console, &console, hostSound_->sound(), files_, runner_, handover_,
+                    settings.environment}) {}
+
+    void run() {
+        program_.run();
+        console_.present(program_.screen());
     }
-    std::unique_ptr<HostSound> hostSound;
-    TextScreen screen;
-    Keyboard keyboard;
-    RunTime runTime;
-    FieldFormat format;
-    ConsoleHandoverToProgram handover;
-    WindowsFileReader files;
-    WindowsProcessRunner runner;
-    CommandLauncher launcher;
-    ProgramVariables vars;
-    ProgramFlow flow;
+
+  private:
+    // The screen is brought up to date whenever the program is about to wait for the sound.
+    void beforeWait() override { console_.present(program_.screen()); }
+
+    WindowsConsole& console_;
+    std::unique_ptr<HostSound> hostSound_; // its events come only once the program runs
+    ConsoleHandoverToProgram handover_;
+    WindowsFileReader files_;
+    WindowsProcessRunner runner_;
+    Program program_;
 };
 
 } // namespace
 
-int runInteractive(bool mute) {
-    (void)readStartupSettings(std::getenv("87"), std::getenv("CGASNOWCHK"));
+int runInteractive(const Settings& settings) {
     std::unique_ptr<WindowsConsole> console;
     try {
         console = std::make_unique<WindowsConsole>();
@@ -64,18 +70,17 @@ int runInteractive(bool mute) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::unique_ptr<Program> program;
+
+    std::unique_ptr<WindowsEdition> edition;
     try {
-        program = std::make_unique<Program>(*console, makeHostSound(mute));
-        TextScreen& screen = program->screen;
-        program->hostSound->sound().setWaitHook([&console, &screen] { console->present(screen); });
+        edition = std::make_unique<WindowsEdition>(*console, settings);
     } catch (const std::bad_alloc&) {
         console.reset();
         auto message = failedStartupCheck({.fixedAreasObtained = false});
         return startupFailure(message.value_or(""));
     }
-    program->flow.run();
-    console->present(program->screen);
+
+    edition->run();
     console->restore();
     return 0;
 }

@@ -7,23 +7,16 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
 namespace antena {
 namespace {
 
-bool muteFromEnvironment() {
-    const char* value = std::getenv("ANTENA_MUTE");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
 class WindowsHostSound final : public HostSound, private SoundDriver {
   public:
-    explicit WindowsHostSound(bool mute) : muted_(mute), timer_(sound_) {
-        sound_.setDriver(this);
+    WindowsHostSound(bool mute, SoundListener* listener)
+        : muted_(mute), sound_(this, listener), timer_(sound_) {
         if (mute) {
             mode_.store(Mode::timer);
         } else {
@@ -103,8 +96,8 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeHostSound(bool mute) {
-    return std::make_unique<WindowsHostSound>(mute || muteFromEnvironment());
+std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener) {
+    return std::make_unique<WindowsHostSound>(mute, listener);
 }
 
 } // namespace antena

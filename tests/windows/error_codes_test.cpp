@@ -66,10 +66,10 @@ TEST(WindowsErrorCodes, SortedIntoTheFailureKinds) {
 }
 
 TEST(WindowsErrorCodes, DeviceFailuresCarryTheirDeviceCode) {
-    EXPECT_EQ(failureForWindowsError(ERROR_WRITE_PROTECT).deviceCode, 0);
-    EXPECT_EQ(failureForWindowsError(ERROR_OUT_OF_PAPER).deviceCode, 9);
-    EXPECT_EQ(failureForWindowsError(ERROR_GEN_FAILURE).deviceCode, 12);
-    EXPECT_EQ(failureForWindowsError(ERROR_ACCESS_DENIED).deviceCode, -1);
+    EXPECT_EQ(failureForWindowsError(ERROR_WRITE_PROTECT).deviceCode, DeviceCode::writeProtected);
+    EXPECT_EQ(failureForWindowsError(ERROR_OUT_OF_PAPER).deviceCode, DeviceCode::outOfPaper);
+    EXPECT_EQ(failureForWindowsError(ERROR_GEN_FAILURE).deviceCode, DeviceCode::generalFailure);
+    EXPECT_EQ(failureForWindowsError(ERROR_ACCESS_DENIED).deviceCode, std::nullopt);
 }
 
 TEST(WindowsErrorCodes, WhatTheHostReportsForAMissingFileAndDirectory) {
