@@ -23,3 +23,18 @@ fi
 bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
 echo "== the dialogue under Wine in tmux"
 bash "$top/tests/windows/dialogue_test.sh" "$dir" "$top"
+echo "== the zip, unpacked elsewhere: it runs and finds its drawing beside it"
+cmake --build "$dir" --target windows_zip >>"$dir/setup.log" 2>&1 || {
+    cat "$dir/setup.log" >&2
+    exit 1
+}
+unpacked=$(mktemp -d /tmp/antena-zip.XXXXXX)
+python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
+(cd / && wine "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
+    grep -q '^ Largo del boom ·* 17\.352  m' || {
+    rm -rf "$unpacked"
+    echo "FAIL: the unpacked antena.exe does not show the 14.2 MHz screen" >&2
+    exit 1
+}
+rm -rf "$unpacked"
+echo "the unpacked zip runs"
