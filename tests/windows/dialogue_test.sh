@@ -46,6 +46,15 @@ expect_row() { # ROW COLUMN TEXT
     [ "${line:$(($2 - 1)):${#3}}" = "$3" ] ||
         fail "row $1 column $2: want '$3', have '${line:$(($2 - 1)):${#3}}'"
 }
+expect_cursor() { # VISIBLE [ROW COLUMN]: the terminal's cursor, shown (1) or hidden (0), and where
+    local want="$1${2:+ $(($3 - 1)) $(($2 - 1))}" format='#{cursor_flag}'
+    [ $# -gt 1 ] && format='#{cursor_flag} #{cursor_x} #{cursor_y}'
+    local deadline=$((SECONDS + 10)) have
+    while have=$(tmux -L "$sock" display-message -p -t e2e "$format") && [ "$have" != "$want" ]; do
+        [ $SECONDS -lt $deadline ] || fail "cursor: want '$want' (shown x y), have '$have'"
+        sleep 0.1
+    done
+}
 expect_screen() { # [ROW:COLUMN:ATTRIBUTE:TEXT...]: every cell the drawing's or the text's
     tmux -L "$sock" capture-pane -p -e -N -t e2e >"$work/capture"
     python3 "$src/tests/e2e/screen_check.py" --default-foreground=7 "$work/capture" "$build/antena1.cdr" "$@" >&2 ||
@@ -80,9 +89,12 @@ results=(17:58:3:"   9.296  m" 15:58:10:"   4.930  m" 13:58:3:"   9.437  m"
 start_program
 wait_for "Frecuencia en Mhz...?" 60
 expect_screen "${credit[@]}" 19:50:11:"Frecuencia en Mhz...? "
+# Shown while the line is read, where the typing goes.
+expect_cursor 1 19 72
 
 keys 1 4 , BSpace . 2
 wait_for "Mhz...? 14.2"
+expect_cursor 1 19 76
 keys Enter
 wait_for "17.352  m"
 expect_row 1 58 "  10.563  m"
@@ -90,6 +102,7 @@ expect_row 5 58 "  10.070  m"
 expect_row 15 58 "   4.930  m"
 expect_row 23 38 "6.97 m"
 expect_screen "${credit[@]}" "${results[@]}" 19:50:11:"Frecuencia en Mhz...? 14.2"
+expect_cursor 0 # hidden while the program waits for any key
 
 keys x
 wait_for "( S:Seguir  T:Terminar )..."
@@ -118,4 +131,5 @@ wait_file "$work/status"
 status=$(cat "$work/status")
 [ "$status" != 0 ] || fail "Ctrl-C ended with status 0"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed after Ctrl-C"
+expect_cursor 1
 echo "Windows dialogue under Wine: passed"
