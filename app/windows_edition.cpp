@@ -4,9 +4,9 @@
 #include "app/interactive.h"
 
 #include "calc/program.h"
-#include "platform/audio_device.h"
 #include "windows/console.h"
 #include "windows/files.h"
+#include "windows/host_sound.h"
 #include "windows/process_runner.h"
 
 #include <cstdio>
@@ -38,7 +38,7 @@ int startupFailure(std::string_view message) {
 class WindowsEdition final : private SoundListener {
   public:
     WindowsEdition(WindowsConsole& console, const Settings& settings)
-        : console_(console), hostSound_(makeHostSound(settings.mute, this)), handover_(console),
+        : console_(console), hostSound_(makeWindowsSound(settings.mute, this)), handover_(console),
           files_(executableDirectory()), runner_(&console),
           program_({console, &console, hostSound_->sound(), files_, runner_, handover_,
                     settings.environment}) {}

@@ -1,7 +1,5 @@
-// The host's sound on Windows: waveOut when there is a device, opened in the background so
-// that it never delays the first screen; without one, or when silence is asked for, the
-// timer thread drives the same player in real time.
-#include "platform/audio_device.h"
+#include "windows/host_sound.h"
+
 #include "platform/sound_timer.h"
 #include "windows/wave_out.h"
 
@@ -96,7 +94,7 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener) {
+std::unique_ptr<HostSound> makeWindowsSound(bool mute, SoundListener* listener) {
     return std::make_unique<WindowsHostSound>(mute, listener);
 }
 
