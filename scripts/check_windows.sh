@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
-# (its prefix kept in that build tree): the unit suite built for Windows, and the dialogue
-# end to end in tmux.
+# (its prefix kept in that build tree): the unit suite built for Windows, print mode and
+# --csv against the Linux build, the dialogue end to end in tmux, and the zip unpacked.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/wine_env.sh"
@@ -31,7 +31,7 @@ cmake --build "$dir" --target windows_zip >>"$dir/setup.log" 2>&1 || {
 unpacked=$(mktemp -d /tmp/antena-zip.XXXXXX)
 python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
 (cd / && wine "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
-    grep -q '^ Largo del boom ·* 17\.352  m' || {
+    grep '^ Largo del boom ·* 17\.352  m' >/dev/null || {
     rm -rf "$unpacked"
     echo "FAIL: the unpacked antena.exe does not show the 14.2 MHz screen" >&2
     exit 1

@@ -16,7 +16,8 @@ for the run, so that every start finds it warm as a second start does, and ended
   for a key under the same Wine, without and with asking for the audio device.
 - --csv for ENTRIES entries: Windows takes at most 32 767 characters of command line, so
   the entries go in slices of 2 500 per run, for both builds; the Linux build also in one
-  run, and the console program as many times as there are slices.
+  run, and under Wine the console program and antena.exe with one entry, as many times as
+  there are slices, to tell the start-ups from the work per entry.
 Each figure is min / median / max over RUNS runs, with ratios of the medians.
 """
 import argparse
@@ -189,11 +190,14 @@ def main():
             time.sleep(1.0)  # the audio device is opened in the background
             pids = [pid] if name.startswith("linux") else prefix_processes(prefix)
             ns0, w0 = run_time(pids)
+            own0, ownw0 = run_time([pid])
             time.sleep(a.idle)
             ns1, w1 = run_time(pids)
+            own1, ownw1 = run_time([pid])
             end(pid, master)
-            print("  %-22s %-16s %8.3f ms, %5d wake-ups (%d processes)"
-                  % (mode, name, (ns1 - ns0) / 1e6, w1 - w0, len(pids)))
+            print("  %-22s %-16s %8.3f ms, %5d wake-ups (%d processes; the program's own: "
+                  "%.3f ms, %d wake-ups)" % (mode, name, (ns1 - ns0) / 1e6, w1 - w0, len(pids),
+                                             (own1 - own0) / 1e6, ownw1 - ownw0))
             time.sleep(0.3)
     for what, label in (("wait", "wine key-wait program"),
                         ("wait-audio", "the same, audio asked for")):
@@ -230,6 +234,7 @@ def main():
         "linux, in slices": timed([[linux, "--csv"] + s for s in slices]),
         "wine, in slices": timed([["wine", exe, "--csv"] + s for s in slices]),
         "wine one-line program": timed([["wine", floor]] * len(slices)),
+        "wine, one entry a run": timed([["wine", exe, "--csv", "14.2"]] * len(slices)),
     }
     for name, values in csv.items():
         print("  %-22s %s" % (name, summary(values, "s")))
@@ -237,9 +242,9 @@ def main():
     print("  wine / linux in slices %.1fx; wine's start-ups (the one-line program) %.0f%% of it"
           % (m["wine, in slices"] / m["linux, in slices"],
              100 * m["wine one-line program"] / m["wine, in slices"]))
-    print("  per entry: linux %.2f us, wine less its start-ups %.2f us"
+    print("  per entry: linux %.2f us; wine, less as many runs of one entry, %.2f us"
           % (1e6 * m["linux, one run"] / a.entries,
-             1e6 * (m["wine, in slices"] - m["wine one-line program"]) / a.entries))
+             1e6 * (m["wine, in slices"] - m["wine, one entry a run"]) / a.entries))
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     return 0
 
