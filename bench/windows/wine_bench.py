@@ -224,8 +224,11 @@ def main():
         for _ in range(max(3, a.runs // 2)):
             start = time.monotonic()
             for c in commands:
-                subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL, check=True, cwd=work)
+                r = subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   stdin=subprocess.DEVNULL, cwd=work)
+                if r.returncode != 0:
+                    raise RuntimeError("%s ... ended with %d: %s"
+                                       % (" ".join(c[:4]), r.returncode, r.stderr[-500:]))
             out.append(time.monotonic() - start)
         return out
 
