@@ -27,31 +27,40 @@ print("\n".join(entries))
 PY
 mapfile -t entries <"$work/entries"
 
-# In slices, so that no command line grows past what Windows takes (32 767 characters).
-run_all() { # PROGRAM [OPTION]
-    local program=$1 option=${2-} i
+# run_all NAME PROGRAM [OPTION]: the table in slices, so that no command line grows past what
+# Windows takes (32 767 characters); standard output to NAME.out, errors to NAME.err, with
+# the line ends of the host's text mode taken off.
+run_all() {
+    local name=$1 program=$2 option=${3-} i
+    : >"$work/$name.out"
+    : >"$work/$name.err"
     for ((i = 0; i < ${#entries[@]}; i += 500)); do
-        "$program" $option "${entries[@]:i:500}" 2>&1 || true
+        "$program" $option "${entries[@]:i:500}" >>"$work/$name.out" 2>>"$work/$name.err" || true
     done
+    sed -i 's/\r$//' "$work/$name.out" "$work/$name.err"
 }
 wine_antena() { wine "$exe" "$@"; }
-
-run_all "$linux" --csv >"$work/linux.csv"
-run_all wine_antena --csv | tr -d '\r' >"$work/windows.csv"
-cmp -s "$work/linux.csv" "$work/windows.csv" || {
-    diff "$work/linux.csv" "$work/windows.csv" | head -20 >&2
-    echo "FAIL: --csv under Wine differs from the Linux build" >&2
-    exit 1
+same() { # WHAT NAME...: each output of the Windows run is the Linux run's
+    local what=$1 stream
+    for stream in out err; do
+        cmp -s "$work/linux.$stream" "$work/windows.$stream" || {
+            diff "$work/linux.$stream" "$work/windows.$stream" | head -20 >&2
+            echo "FAIL: $what under Wine differs from the Linux build (standard $stream)" >&2
+            exit 1
+        }
+    done
 }
+
+run_all linux "$linux" --csv
+run_all windows wine_antena --csv
+same "--csv"
+rows=$(($(wc -l <"$work/linux.out")))
+errors=$(($(wc -l <"$work/linux.err")))
 
 # Print mode: the whole screen of each entry, for a part of the table.
 entries=("${entries[@]:0:300}" "${entries[@]: -15}")
-NO_COLOR=1 run_all "$linux" >"$work/linux.txt"
-NO_COLOR=1 run_all wine_antena | tr -d '\r' >"$work/windows.txt"
-cmp -s "$work/linux.txt" "$work/windows.txt" || {
-    diff "$work/linux.txt" "$work/windows.txt" | head -20 >&2
-    echo "FAIL: print mode under Wine differs from the Linux build" >&2
-    exit 1
-}
-rows=$(($(wc -l <"$work/linux.csv")))
-echo "Windows print mode and --csv under Wine: the Linux build's digits ($rows lines of CSV)"
+NO_COLOR=1 run_all linux "$linux"
+NO_COLOR=1 run_all windows wine_antena
+same "print mode"
+echo "Windows print mode and --csv under Wine: the Linux build's digits ($rows lines of CSV," \
+    "$errors entries refused)"
