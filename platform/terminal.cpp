@@ -17,7 +17,7 @@ bool Terminal::announcesTruecolor(const char* colorterm) {
            (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
-Terminal::Terminal(TerminalOptions options)
+Terminal::Terminal(const TerminalOptions& options)
     : shared_(std::make_unique<TerminalShared>()),
       renderer_(options.truecolor ? ColorMode::truecolor : ColorMode::ansi16) {
     if (options.fd >= 0) {

@@ -39,7 +39,7 @@ class Terminal final : public Display, public KeySource {
   public:
     // Opens the terminal and enters raw mode (no echo, no line editing; the interrupt, quit
     // and suspend keys keep their signals). Throws TerminalUnavailable.
-    explicit Terminal(TerminalOptions options = {});
+    explicit Terminal(const TerminalOptions& options = {});
     ~Terminal() override; // restore(), then the signal handlers as they were
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;

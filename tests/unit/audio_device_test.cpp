@@ -3,6 +3,7 @@
 #include "platform/audio_device.h"
 #include "platform/sound_timer.h"
 #include "tests/support/sound_events.h"
+#include "tests/support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -94,23 +95,9 @@ std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Frequency from the zero crossings of x within [from, to), with hysteresis.
 double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    std::vector<double> crossings;
-    int state = 0;
-    double candidate = -1;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if ((x[i - 1] < 0) != (x[i] < 0))
-            candidate = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-        const int now = x[i] >= 0.1f ? 1 : x[i] <= -0.1f ? -1 : 0;
-        if (now != 0 && now != state) {
-            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
-            state = now;
-        }
-    }
-    if (crossings.size() < 2) return 0;
-    return static_cast<double>(crossings.size() - 1) /
-           (2 * (crossings.back() - crossings.front())) * 48000;
+    return test::measuredFrequency(x, static_cast<double>(from), static_cast<double>(to), 0.1f,
+                                   48000);
 }
 
 // Through SDL itself, with its disk driver, in a child process of its own.

@@ -1,5 +1,6 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "tests/support/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,7 @@ struct KeyboardTest : ::testing::Test {
     }
 };
 
-std::string rowText(const TextScreen& s, int row, int from = 1, int to = TextScreen::columns) {
-    std::string out;
-    for (int c = from; c <= to; ++c) out += static_cast<char>(s.cell(row, c).character);
-    return out;
-}
+using test::rowText;
 
 void expectCursor(const TextScreen& s, int row, int column) {
     EXPECT_EQ(s.cursorRow(), row);

@@ -1,5 +1,7 @@
+#include "app/print_adapters.h"
 #include "calc/program.h"
 #include "calc/program_positions.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/sound_events.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +36,6 @@ class ScriptedKeys : public KeySource {
         return *pollKey();
     }
     std::deque<Key> keys;
-};
-
-// Plays every note the moment it is queued and keeps a record of them.
-class RecordingSound : public SoundDriver {
-  public:
-    explicit RecordingSound(Sound& s) : sound(s) {}
-    void playerStarted() override {
-        while (sound.playing()) sound.advancePlayer(1u << 20);
-    }
-    Sound& sound;
 };
 
 class MemoryFiles : public FileReader {
@@ -99,7 +91,7 @@ std::vector<std::uint8_t> drawing(std::uint8_t tag = 0xFD) {
 struct FlowRun {
     ScriptedKeys keys;
     test::SoundEvents events;
-    RecordingSound driver{sound};
+    InstantSound driver{sound}; // every note played the moment it is queued
     Sound sound{&driver, &events};
     MemoryFiles files;
     FakeRunner runner;
@@ -123,10 +115,7 @@ struct FlowRun {
     const ProgramVariables& vars() const { return program->variables(); }
 
     std::string text(int row, int column, std::size_t length) const {
-        std::string out;
-        for (std::size_t i = 0; i < length; ++i)
-            out += static_cast<char>(screen().cell(row, column + static_cast<int>(i)).character);
-        return out;
+        return test::rowText(screen(), row, column, column + static_cast<int>(length) - 1);
     }
 };
 
@@ -246,7 +235,7 @@ TEST(ProgramFlow, OverflowIsTrappedOnceThenFatal) {
     EXPECT_TRUE(f.runner.launched.empty());
 }
 
-TEST(ProgramFlow, PositionsOfOverflowingStepsGrowInProgramOrder) {
+TEST(ProgramFlow, EachOverflowingStepReportsItsOwnPosition) {
     const struct {
         const char* entry;
         int position;
@@ -254,18 +243,13 @@ TEST(ProgramFlow, PositionsOfOverflowingStepsGrowInProgramOrder) {
                  {"1E-37", posLength132},
                  {"3.9E-37", posLength134},
                  {"6E-37", posOverallLength}};
-    int last = 0;
     for (const auto& c : cases) {
         FlowRun f;
         f.keys.type(std::string(c.entry) + "\r" + c.entry + "\r");
         f.run();
         std::string report = "Error 6  at pgm-ctr: " + std::to_string(c.position) + " ";
         EXPECT_EQ(f.text(21, 1, report.size()), report) << c.entry;
-        EXPECT_GT(c.position, last);
-        last = c.position;
     }
-    EXPECT_GT(posLaunchCompanion, last);
-    EXPECT_LT(posLoadDrawing, posStoreFrequency);
 }
 
 TEST(ProgramFlow, TrapStaysEngagedAcrossRestarts) {

@@ -1,6 +1,7 @@
 #include "calc/completion_chime.h"
 #include "console/sound.h"
 #include "platform/square_wave.h"
+#include "tests/support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -78,25 +79,8 @@ std::vector<LoudStretch> loudStretches(const std::vector<float>& x, float thresh
     return result;
 }
 
-// Frequency from the interpolated zero crossings within [from, to), ringing ignored.
 double measuredFrequency(const std::vector<float>& x, double from, double to, float threshold) {
-    std::vector<double> crossings;
-    int state = 0;
-    double candidate = -1;
-    for (auto i = static_cast<std::size_t>(std::ceil(from)) + 1; i < static_cast<std::size_t>(to);
-         ++i) {
-        if ((x[i - 1] < 0) != (x[i] < 0)) {
-            candidate = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-        }
-        const int now = x[i] >= threshold ? 1 : x[i] <= -threshold ? -1 : 0;
-        if (now != 0 && now != state) {
-            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
-            state = now;
-        }
-    }
-    if (crossings.size() < 2) return 0;
-    return static_cast<double>(crossings.size() - 1) /
-           (2 * (crossings.back() - crossings.front())) * rate;
+    return test::measuredFrequency(x, from, to, threshold, rate);
 }
 
 struct ToneCase {
