@@ -2,9 +2,15 @@
 #include "app/interactive.h"
 #include "app/print_mode.h"
 #include "app/settings.h"
+#include "platform/screen_renderer.h"
+#ifdef _WIN32
+#include "windows/console_output.h"
+#include "windows/files.h"
+#else
 #include "platform/file_reader.h"
 #include "platform/nec2c_simulator.h"
-#include "platform/screen_renderer.h"
+#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +18,6 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace antena;
@@ -25,10 +30,12 @@ int finishOutput(int status, int writeError) {
     if (writeError == 0 && std::fflush(stdout) != 0) writeError = errno != 0 ? errno : EIO;
     if (writeError == 0 && std::ferror(stdout)) writeError = EIO;
     if (writeError == 0) return status;
+#ifdef SIGPIPE
     if (writeError == EPIPE) {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
     }
+#endif
     std::fprintf(stderr, "antena: write error: %s\n", std::strerror(writeError));
     return 1;
 }
@@ -42,6 +49,9 @@ int printText(const std::string& text) {
 }
 
 int run(const CommandLine& cl) {
+#ifdef _WIN32
+    Utf8ConsoleOutput output;
+#endif
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help: return printText(usageText);
@@ -54,16 +64,29 @@ int run(const CommandLine& cl) {
     case CommandLine::Mode::PrintScreens: {
         const Settings settings = readSettings(cl.mute);
         std::optional<ColorMode> colors;
+#ifdef _WIN32
+        // A console takes colours once it is asked to read SGR sequences.
+        if (!settings.noColor && output.enableColors())
+            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
+        WindowsFileReader files(executableDirectory());
+#else
         if (::isatty(STDOUT_FILENO) && !settings.noColor)
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
+#endif
         PrintOutcome outcome = printScreens(cl.entries, files, colors, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::Analysis: {
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
+#ifdef _WIN32
+        std::fprintf(stderr, "antena: --analyze needs nec2c, which the Windows edition cannot "
+                             "run; write the deck with --nec and open it in a NEC-2 program\n");
+        return 1;
+#else
         Nec2cSimulator nec2c;
         return runAnalysis(cl.entries, cl.analysis, cl.csv, nec2c, stdout, stderr);
+#endif
     }
     case CommandLine::Mode::Interactive: break;
     }

@@ -1,8 +1,10 @@
 #include "platform/sound_timer.h"
 
 #include <algorithm>
+#ifndef _WIN32
 #include <csignal>
 #include <pthread.h>
+#endif
 
 namespace antena {
 
@@ -16,9 +18,11 @@ std::chrono::nanoseconds playerTicksDuration(std::uint64_t ticks) {
 }
 
 void blockSignalsInThisThread() {
+#ifndef _WIN32 // Windows has no signals to steer: its console events come on threads of their own
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
+#endif
 }
 
 SoundTimer::SoundTimer(Sound& sound) : sound_(sound), thread_([this] { run(); }) {}

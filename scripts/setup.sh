@@ -7,10 +7,14 @@ packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbe
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
 packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
+# The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
+windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
 
+# install_missing [PACKAGE...]: the given packages, or those of the main build.
 install_missing() {
-    local missing=()
-    for p in "${packages[@]}"; do
+    local missing=() wanted=("$@")
+    [ $# -eq 0 ] && wanted=("${packages[@]}")
+    for p in "${wanted[@]}"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Compares a tmux capture (capture-pane -p -e -N) with the expected screen, cell by cell.
 
-usage: screen_check.py CAPTURE DRAWING.cdr [ROW:COLUMN:ATTRIBUTE:TEXT ...]
+usage: screen_check.py [--default-foreground=N] CAPTURE DRAWING.cdr [ROW:COLUMN:ATTRIBUTE:TEXT ...]
 
 The expected screen is the drawing's cells with each TEXT written over them from ROW, COLUMN
 in ATTRIBUTE (decimal: foreground bits 0-3, background 4-6, blink 7). Characters and
-backgrounds are compared everywhere, foregrounds where the cell is not blank.
+backgrounds are compared everywhere, foregrounds where the cell is not blank. With
+--default-foreground, a cell in the terminal's default foreground counts as colour N (a
+console that shows light grey as the terminal's own foreground).
 """
 import re
 import sys
@@ -91,7 +93,11 @@ def parse_capture(path):
 
 
 def main():
-    capture, drawing, overlays = sys.argv[1], sys.argv[2], sys.argv[3:]
+    args = sys.argv[1:]
+    default_fg = None
+    if args and args[0].startswith("--default-foreground="):
+        default_fg = int(args.pop(0).split("=", 1)[1])
+    capture, drawing, overlays = args[0], args[1], args[2:]
     want = expected_screen(drawing, overlays)
     have = parse_capture(capture)
     faults = []
@@ -99,6 +105,8 @@ def main():
         for c in range(COLUMNS):
             ch, attribute = want[r][c]
             hch, hfg, hbg, hblink = have[r][c]
+            if hfg is None:
+                hfg = default_fg
             where = "row %d column %d" % (r + 1, c + 1)
             if ch is not None and hch != ch:
                 faults.append("%s: character %r, want %r" % (where, hch, ch))

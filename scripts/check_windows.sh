@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
+# (its prefix kept in that build tree): the unit suite built for Windows, print mode and
+# --csv against the Linux build, the dialogue end to end in tmux, and the zip unpacked.
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+source "$top/scripts/wine_env.sh"
+install_missing "${windows_packages[@]}"
+dir="$top/build-windows"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
+echo "== building build-windows/ (MinGW-w64 cross build)"
+build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+wine_prefix_ready "$dir"
+# Only this prefix's server is ended, once its programs are done.
+trap 'wineserver -k 2>/dev/null || true' EXIT
+echo "== unit tests under Wine"
+wine "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+echo "== print mode and --csv under Wine against the Linux build"
+if [ ! -x "$top/build/antena" ]; then
+    install_missing
+    build_tree "$top/build"
+fi
+bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
+echo "== the dialogue under Wine in tmux"
+bash "$top/tests/windows/dialogue_test.sh" "$dir" "$top"
+echo "== the zip, unpacked elsewhere: it runs and finds its drawing beside it"
+cmake --build "$dir" --target windows_zip >>"$dir/setup.log" 2>&1 || {
+    cat "$dir/setup.log" >&2
+    exit 1
+}
+unpacked=$(mktemp -d /tmp/antena-zip.XXXXXX)
+python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
+(cd / && wine "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
+    grep '^ Largo del boom ·* 17\.352  m' >/dev/null || {
+    rm -rf "$unpacked"
+    echo "FAIL: the unpacked antena.exe does not show the 14.2 MHz screen" >&2
+    exit 1
+}
+rm -rf "$unpacked"
+echo "the unpacked zip runs"

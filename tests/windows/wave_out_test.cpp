@@ -1,0 +1,48 @@
+#include "windows/wave_out.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace antena {
+namespace {
+
+TEST(WaveOut, SamplesBecomeRoundedAndClipped16BitValues) {
+    const std::vector<float> in = {0.0f, 0.25f, -0.25f,          1.0f,           -1.0f,
+                                   1.5f, -1.5f, 0.5f / 32767.0f, 1.5f / 32767.0f};
+    std::vector<std::int16_t> out(in.size());
+    toPcm16(in, out);
+    // 0.25 * 32767 = 8191.75; halves go to the even neighbour.
+    EXPECT_EQ(out, (std::vector<std::int16_t>{0, 8192, -8192, 32767, -32767, 32767, -32768, 0, 2}));
+}
+
+// Counts the ticks the renderer asks for; the player sounds one tone for a while.
+class CountedTicks : public PlayerTicks {
+  public:
+    explicit CountedTicks(int ticks) : left_(ticks) {}
+    bool playerActive() const override { return left_ > 0; }
+    std::uint16_t playerTick() override {
+        if (left_ > 0) --left_;
+        ++given_;
+        return left_ > 0 ? std::uint16_t{1492} : generatorOff;
+    }
+    int given() const { return given_; }
+
+  private:
+    int left_;
+    int given_ = 0;
+};
+
+TEST(WaveOut, PlaysUntilThePlayerIsIdleWhereADeviceExists) {
+    auto device = WaveOut::open();
+    if (!device) GTEST_SKIP() << "no audio device here";
+    SquareWave wave(WaveOut::rate);
+    CountedTicks ticks(30); // about 51 ms
+    device->play(wave, ticks);
+    EXPECT_FALSE(ticks.playerActive());
+    EXPECT_GE(ticks.given(), 30);
+    EXPECT_TRUE(wave.settled());
+}
+
+} // namespace
+} // namespace antena
