@@ -63,13 +63,15 @@ bool bitAt(const Limbs& a, int i) {
 }
 
 bool anyBitBelow(const Limbs& a, int i) {
-    for (int j = 0; j < i; ++j)
-        if (bitAt(a, j)) return true;
-    return false;
+    if (i <= 0) return false;
+    const auto whole = static_cast<std::size_t>(i / 32);
+    for (std::size_t j = 0; j < whole && j < a.size(); ++j)
+        if (a[j] != 0) return true;
+    const int part = i % 32;
+    return part != 0 && whole < a.size() && (a[whole] & ((std::uint32_t{1} << part) - 1)) != 0;
 }
 
-// The top 64 bits of a, the exponent of the last of them, and whether the bits below them
-// reach or pass the half.
+// The top 64 bits of a and the exponent of the last of them.
 struct Top {
     std::uint64_t bits = 0;
     int lastExponent = 0;
@@ -83,46 +85,36 @@ Top topBits(const Limbs& a) {
     return t;
 }
 
-Limbs fivePower(int n) {
-    Limbs a{1};
-    for (; n >= 13; n -= 13) multiplyBy(a, fivePower13);
-    std::uint32_t rest = 1;
-    for (; n > 0; --n) rest *= 5;
-    multiplyBy(a, rest);
-    return a;
+// 10^n = 5^n * 2^n, from five = 5^n, rounded once to 64 bits, to nearest, ties to even.
+WorkingReal positivePowerOfTen(const Limbs& five, int n) {
+    Top t = topBits(five);
+    if (t.lastExponent > 0) {
+        const bool half = bitAt(five, t.lastExponent - 1);
+        if (half && (anyBitBelow(five, t.lastExponent - 1) || (t.bits & 1) != 0)) {
+            if (++t.bits == 0) {
+                t.bits = std::uint64_t{1} << 63;
+                ++t.lastExponent;
+            }
+        }
+    } else {
+        t.bits >>= -t.lastExponent; // fewer than 64 bits: exact
+        t.lastExponent = 0;
+    }
+    return scaleByPowerOfTwo(static_cast<WorkingReal>(t.bits), t.lastExponent + n);
 }
 
-// 10^n rounded once to 64 bits, to nearest, ties to even, from exact integer arithmetic, so
-// both forms of the working real get the same bits.
-WorkingReal roundedPowerOfTen(int n) {
-    if (n >= 0) {
-        // 10^n = 5^n * 2^n.
-        const Limbs five = fivePower(n);
-        Top t = topBits(five);
-        if (t.lastExponent > 0) {
-            const bool half = bitAt(five, t.lastExponent - 1);
-            const bool below = anyBitBelow(five, t.lastExponent - 1);
-            if (half && (below || (t.bits & 1) != 0)) {
-                if (++t.bits == 0) {
-                    t.bits = std::uint64_t{1} << 63;
-                    ++t.lastExponent;
-                }
-            }
-        } else {
-            t.bits >>= -t.lastExponent; // fewer than 64 bits: exact
-            t.lastExponent = 0;
-        }
-        return scaleByPowerOfTwo(static_cast<WorkingReal>(t.bits), t.lastExponent + n);
-    }
-    // 10^n = 2^n / 5^-n, from the quotient 2^k / 5^-n with 66 bits. 5^-n never divides a
-    // power of two, so the quotient always has a remainder and no tie can occur.
-    const int m = -n;
-    const int k = bitLength(fivePower(m)) + 65;
+// 10^-m = 2^-m / 5^m, from the 66-bit quotient 2^k / 5^m, where 5^m has fiveBits bits. 5^m
+// never divides a power of two, so there is always a remainder and no tie can occur.
+WorkingReal negativePowerOfTen(int fiveBits, int m) {
+    const int k = fiveBits + 65;
     Limbs q(static_cast<std::size_t>(k / 32 + 1), 0);
     q.back() = std::uint32_t{1} << (k % 32);
     for (int left = m; left > 0; left -= 13) {
-        std::uint32_t divisor = 1;
-        for (int j = 0; j < 13 && j < left; ++j) divisor *= 5;
+        std::uint32_t divisor = fivePower13;
+        if (left < 13) {
+            divisor = 1;
+            for (int j = 0; j < left; ++j) divisor *= 5;
+        }
         divideBy(q, divisor);
     }
     const Top t = topBits(q); // q has exactly 66 bits
@@ -132,14 +124,35 @@ WorkingReal roundedPowerOfTen(int n) {
         bits = std::uint64_t{1} << 63;
         ++lastExponent;
     }
-    return scaleByPowerOfTwo(static_cast<WorkingReal>(bits), lastExponent - k + n);
+    return scaleByPowerOfTwo(static_cast<WorkingReal>(bits), lastExponent - k - m);
+}
+
+// 10^n rounded once from exact integer arithmetic, so both forms of the working real get
+// the same bits.
+WorkingReal roundedPowerOfTen(int n) {
+    const int m = n < 0 ? -n : n;
+    Limbs five{1};
+    for (int left = m; left > 0; left -= 13) {
+        std::uint32_t factor = fivePower13;
+        if (left < 13) {
+            factor = 1;
+            for (int j = 0; j < left; ++j) factor *= 5;
+        }
+        multiplyBy(five, factor);
+    }
+    return n >= 0 ? positivePowerOfTen(five, n) : negativePowerOfTen(bitLength(five), m);
 }
 
 const std::array<WorkingReal, 2 * tableLimit + 1>& roundedPowers() {
     static const auto table = [] {
         std::array<WorkingReal, 2 * tableLimit + 1> t{};
-        for (int n = -tableLimit; n <= tableLimit; ++n)
-            t[static_cast<std::size_t>(n + tableLimit)] = roundedPowerOfTen(n);
+        Limbs five{1}; // 5^n
+        for (int n = 0; n <= tableLimit; ++n) {
+            if (n > 0) multiplyBy(five, 5);
+            t[static_cast<std::size_t>(tableLimit + n)] = positivePowerOfTen(five, n);
+            t[static_cast<std::size_t>(tableLimit - n)] =
+                n == 0 ? t[tableLimit] : negativePowerOfTen(bitLength(five), n);
+        }
         return t;
     }();
     return table;

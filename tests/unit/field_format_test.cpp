@@ -31,6 +31,17 @@ TEST(PowerOfTen, SmallPowersAreExactAndOthersCorrectlyRounded) {
     EXPECT_EQ(powerOfTen(400), 1e400L);
 }
 
+// strtold rounds correctly. Where long double is wider than the working format, its result
+// is rounded once more on the way in; for these powers that gives the same bits as one
+// rounding (none lies near a midpoint of the working format, checked with exact rationals).
+TEST(PowerOfTen, AgreesWithTheCLibraryForEveryPowerOfTheTableAndBeyond) {
+    for (int n = -400; n <= 400; ++n) {
+        const std::string text = "1e" + std::to_string(n);
+        EXPECT_EQ(powerOfTen(n), static_cast<WorkingReal>(std::strtold(text.c_str(), nullptr)))
+            << n;
+    }
+}
+
 struct TextCase {
     Single value;
     const char* text;
