@@ -31,7 +31,7 @@ void countedLoop(Single& counter, Single first, Single limit, Single step, Body 
 
 // Conversion to a 16-bit integer: round to nearest, ties to even; out of range overflows.
 int toInteger16(WorkingReal value) {
-    const WorkingReal whole = nearestWhole(value);
+    const WorkingReal whole = roundHalfEven(value);
     if (!(whole >= INT16_MIN && whole <= INT16_MAX)) raiseRunError(errOverflow);
     return static_cast<int>(whole);
 }

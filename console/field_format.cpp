@@ -183,12 +183,12 @@ Digits significantDigits(WorkingReal magnitude) {
     if (y > static_cast<WorkingReal>(sixteenDigitLimit)) {
         y = y / 10;
         ++p;
-    } else if (y < static_cast<WorkingReal>(sixteenDigitLimit / 10)) {
+    } else if (y < static_cast<WorkingReal>(sixteenDigitLimit / 10)) { // NOLINT: exact, 10^15
         y = y * 10;
         --p;
     }
     // 10^15 <= y <= 10^16 here, well inside the range of a 64-bit integer.
-    std::uint64_t whole = static_cast<std::uint64_t>(nearestWhole(y));
+    std::uint64_t whole = static_cast<std::uint64_t>(roundHalfEven(y));
     if (whole >= sixteenDigitLimit) { // rounded up to 10^16: keep sixteen digits
         whole /= 10;
         ++p;

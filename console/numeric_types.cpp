@@ -2,7 +2,7 @@
 
 namespace antena {
 
-WorkingReal nearestWhole(WorkingReal x) {
+WorkingReal roundHalfEven(WorkingReal x) {
     WorkingReal whole = floorOf(x);
     const WorkingReal fraction = x - whole; // exact
     const WorkingReal half = 0.5;

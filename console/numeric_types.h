@@ -72,9 +72,6 @@ inline WorkingReal scaleByPowerOfTwo(WorkingReal x, int n) {
 // - binaryExponent: e with |x| = s * 2^e, 1 <= s < 2 (x finite, not zero);
 // - scaleByPowerOfTwo: x * 2^n, rounded only below the normal range.
 
-// The nearest whole number, ties to the even one, whatever the rounding mode in force.
-WorkingReal nearestWhole(WorkingReal x);
-
 using Single = float;
 static_assert(sizeof(Single) == 4 && FLT_MANT_DIG == 24, "Single must be IEEE-754 binary32");
 
@@ -85,6 +82,10 @@ using StringValue = std::string;
 // largest finite Single (|x| >= (2 - 2^-24) * 2^127) or x is not finite: the caller turns
 // that into the overflow error instead of storing an infinity.
 std::optional<Single> roundToSingle(WorkingReal x);
+
+// The nearest whole number, ties to even, worked out by hand so that it does not depend on
+// the floating-point environment.
+WorkingReal roundHalfEven(WorkingReal x);
 
 } // namespace antena
 

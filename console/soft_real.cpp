@@ -76,7 +76,8 @@ SoftReal roundAndPack(bool negative, int exponent, Wide w, bool sticky) {
     const int shift = last - exponent;
     std::uint64_t kept;
     if (shift <= 0) {
-        kept = static_cast<std::uint64_t>(w << -shift); // exact; sticky never comes with it
+        // w has at most 64 bits here, so nothing is lost (and sticky never comes with it).
+        kept = static_cast<std::uint64_t>(w) << (-shift % 64);
     } else {
         Wide rest;
         Wide half;
@@ -322,11 +323,14 @@ std::partial_ordering SoftReal::compare(SoftReal a, SoftReal b) {
     const int sx = x.significand == 0 ? 0 : (x.negative ? -1 : 1);
     const int sy = y.significand == 0 ? 0 : (y.negative ? -1 : 1);
     if (sx != sy) return sx < sy ? std::partial_ordering::less : std::partial_ordering::greater;
-    std::strong_ordering m = x.exponent <=> y.exponent;
-    if (m == 0) m = x.significand <=> y.significand;
-    if (sx < 0) m = 0 <=> m;
-    if (m < 0) return std::partial_ordering::less;
-    if (m > 0) return std::partial_ordering::greater;
+    // Both of one sign: the larger magnitude is the greater when positive, the smaller when
+    // negative.
+    const Unpacked& first = sx > 0 ? x : y;
+    const Unpacked& second = sx > 0 ? y : x;
+    std::strong_ordering m = first.exponent <=> second.exponent;
+    if (std::is_eq(m)) m = first.significand <=> second.significand;
+    if (std::is_lt(m)) return std::partial_ordering::less;
+    if (std::is_gt(m)) return std::partial_ordering::greater;
     return std::partial_ordering::equivalent;
 }
 

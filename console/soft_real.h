@@ -66,7 +66,7 @@ class SoftReal {
     SoftReal& operator/=(SoftReal b) { return *this = *this / b; }
 
     // IEEE comparison: a NaN is unordered, -0 equals +0.
-    friend bool operator==(SoftReal a, SoftReal b) { return compare(a, b) == 0; }
+    friend bool operator==(SoftReal a, SoftReal b) { return std::is_eq(compare(a, b)); }
     friend std::partial_ordering operator<=>(SoftReal a, SoftReal b) { return compare(a, b); }
 
     bool isNaN() const { return biasedExponent() == maxExponent && fraction() != 0; }

@@ -49,15 +49,16 @@ std::vector<double> makeStepTable() {
     double previous = impulse(0);
     for (int m = 1; m <= points; ++m) {
         const double value = impulse(m * dx);
-        step[m] = step[m - 1] + (previous + value) * dx / 2;
+        const auto at = static_cast<std::size_t>(m);
+        step[at] = step[at - 1] + (previous + value) * dx / 2;
         previous = value;
     }
-    const double total = step[points];
+    const double total = step.back();
     for (double& v : step) v /= total;
     auto stepAt = [&](int gridIndex) {
         if (gridIndex <= 0) return 0.0;
         if (gridIndex >= points) return 1.0;
-        return step[gridIndex];
+        return step[static_cast<std::size_t>(gridIndex)];
     };
     std::vector<double> table(static_cast<std::size_t>(phases + 1) * (taps + 1));
     for (int j = 0; j <= phases; ++j) {
@@ -65,7 +66,7 @@ std::vector<double> makeStepTable() {
             // H(i + 1 - frac) - H(i - frac), frac = j / phases.
             const int upper = ((i + 1) * phases - j) * integrationSteps;
             const int lower = (i * phases - j) * integrationSteps;
-            table[static_cast<std::size_t>(j) * (taps + 1) + i] = stepAt(upper) - stepAt(lower);
+            table[static_cast<std::size_t>(j * (taps + 1) + i)] = stepAt(upper) - stepAt(lower);
         }
     }
     return table;

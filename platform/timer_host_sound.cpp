@@ -3,21 +3,15 @@
 #include "platform/audio_device.h"
 #include "platform/sound_timer.h"
 
-#include <cstdlib>
-#include <cstring>
-
 namespace antena {
 
 namespace {
 
-bool muteFromEnvironment() {
-    const char* value = std::getenv("ANTENA_MUTE");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
 class TimerHostSound final : public HostSound {
   public:
-    explicit TimerHostSound(bool mute) : muted_(mute), timer_(sound_) { sound_.setDriver(&timer_); }
+    // The sound keeps only the timer's address until the first note.
+    TimerHostSound(bool mute, SoundListener* listener)
+        : muted_(mute), sound_(&timer_, listener), timer_(sound_) {}
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return false; }
@@ -31,8 +25,8 @@ class TimerHostSound final : public HostSound {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeHostSound(bool mute) {
-    return std::make_unique<TimerHostSound>(mute || muteFromEnvironment());
+std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener) {
+    return std::make_unique<TimerHostSound>(mute, listener);
 }
 
 } // namespace antena
