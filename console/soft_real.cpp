@@ -8,11 +8,94 @@ namespace antena {
 
 namespace {
 
-#ifdef __SIZEOF_INT128__
+#if defined(__SIZEOF_INT128__) && !defined(ANTENA_SOFT_REAL_PORTABLE)
 __extension__ typedef unsigned __int128 Wide; // NOLINT(modernize-use-using)
 #else
-#error "the software working real needs a 128-bit unsigned integer type"
+// A 128-bit unsigned integer from two 64-bit halves, for compilers without one of their own
+// (ANTENA_SOFT_REAL_PORTABLE chooses it anyway, so that it is tested too). Only what the
+// operations below need.
+class Wide {
+  public:
+    constexpr Wide() = default;
+    constexpr Wide(std::uint64_t low) : low_(low) {} // NOLINT(google-explicit-constructor)
+    constexpr explicit operator std::uint64_t() const { return low_; }
+
+    friend constexpr Wide operator<<(Wide a, int n) {
+        if (n == 0) return a;
+        if (n >= 64) return {a.low_ << (n - 64), 0};
+        return {(a.high_ << n) | (a.low_ >> (64 - n)), a.low_ << n};
+    }
+    friend constexpr Wide operator>>(Wide a, int n) {
+        if (n == 0) return a;
+        if (n >= 64) return {0, a.high_ >> (n - 64)};
+        return {a.high_ >> n, (a.low_ >> n) | (a.high_ << (64 - n))};
+    }
+    friend constexpr Wide operator+(Wide a, Wide b) {
+        const std::uint64_t low = a.low_ + b.low_;
+        return {a.high_ + b.high_ + (low < a.low_ ? 1 : 0), low};
+    }
+    friend constexpr Wide operator-(Wide a, Wide b) {
+        return {a.high_ - b.high_ - (a.low_ < b.low_ ? 1 : 0), a.low_ - b.low_};
+    }
+    friend constexpr Wide operator&(Wide a, Wide b) { return {a.high_ & b.high_, a.low_ & b.low_}; }
+    friend constexpr Wide operator|(Wide a, Wide b) { return {a.high_ | b.high_, a.low_ | b.low_}; }
+    Wide& operator+=(Wide b) { return *this = *this + b; }
+    friend constexpr bool operator==(Wide a, Wide b) = default;
+    friend constexpr std::strong_ordering operator<=>(Wide a, Wide b) {
+        if (a.high_ != b.high_) return a.high_ <=> b.high_;
+        return a.low_ <=> b.low_;
+    }
+    // The full product of the low halves: all that is ever multiplied here.
+    friend constexpr Wide operator*(Wide a, Wide b) {
+        const std::uint64_t a0 = a.low_ & 0xffffffff, a1 = a.low_ >> 32;
+        const std::uint64_t b0 = b.low_ & 0xffffffff, b1 = b.low_ >> 32;
+        const std::uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+        const std::uint64_t middle = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
+        return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32),
+                (middle << 32) | (p00 & 0xffffffff)};
+    }
+
+  private:
+    constexpr Wide(std::uint64_t high, std::uint64_t low) : low_(low), high_(high) {}
+
+    // Low half first, as a little-endian processor stores a 128-bit number.
+    std::uint64_t low_ = 0;
+    std::uint64_t high_ = 0;
+};
+
+struct WideDivision {
+    Wide quotient;
+    Wide rest;
+};
+
+// Bit by bit: slow, and only for compilers without a 128-bit type of their own.
+constexpr WideDivision divideWide(Wide a, Wide b) {
+    WideDivision d;
+    for (int i = 127; i >= 0; --i) {
+        d.rest = (d.rest << 1) | ((a >> i) & Wide{1});
+        if (d.rest >= b) {
+            d.rest = d.rest - b;
+            d.quotient = d.quotient | (Wide{1} << i);
+        }
+    }
+    return d;
+}
+
 #endif
+
+struct QuotientAndRest {
+    Wide quotient;
+    Wide rest;
+};
+
+QuotientAndRest divideWithRest(Wide a, Wide b) {
+#if defined(__SIZEOF_INT128__) && !defined(ANTENA_SOFT_REAL_PORTABLE)
+    return {a / b, a % b};
+#else
+    const WideDivision d = divideWide(a, b);
+    return {d.quotient, d.rest};
+#endif
+}
 
 constexpr std::uint64_t topBit = std::uint64_t{1} << 63;
 // Exponent (of the last significand bit) of the smallest denormal: 2^-16445.
@@ -306,12 +389,10 @@ SoftReal SoftReal::divide(SoftReal a, SoftReal b) {
     if (x.significand == 0) return signedZero(negative);
     // Two steps of 128-by-64-bit division: at least 126 quotient bits and the remainder.
     const Wide numerator = Wide{x.significand} << 63;
-    const Wide high = numerator / y.significand;
-    const Wide firstRest = numerator % y.significand;
-    const Wide next = firstRest << 64;
-    const Wide low = next / y.significand;
-    const bool sticky = next % y.significand != 0;
-    return roundAndPack(negative, x.exponent - y.exponent - 63 - 64, (high << 64) | low, sticky);
+    const QuotientAndRest first = divideWithRest(numerator, y.significand);
+    const QuotientAndRest second = divideWithRest(first.rest << 64, y.significand);
+    return roundAndPack(negative, x.exponent - y.exponent - 63 - 64,
+                        (first.quotient << 64) | second.quotient, second.rest != 0);
 }
 
 std::partial_ordering SoftReal::compare(SoftReal a, SoftReal b) {

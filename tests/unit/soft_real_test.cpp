@@ -226,7 +226,11 @@ class Operands {
     std::mt19937_64 random_;
 };
 
+#ifdef ANTENA_SOFT_REAL_PORTABLE
+constexpr int pairs = 1 << 17; // the slow 128-bit division of compilers without __int128
+#else
 constexpr int pairs = 1 << 20;
+#endif
 
 template <typename Soft, typename Native>
 void checkPairs(const char* name, Soft soft, Native hardware) {
