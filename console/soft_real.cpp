@@ -267,6 +267,12 @@ SoftReal::SoftReal(long double value) {
     } else {
         *this = roundAndPack(negative, biased - 16383 - 112, fraction | (Wide{1} << 112), false);
     }
+#elif LDBL_MANT_DIG == 106
+    // A pair of doubles whose exact sum is the value: one rounding of that sum.
+    double parts[2];
+    static_assert(sizeof parts == sizeof value);
+    std::memcpy(parts, &value, sizeof value);
+    *this = SoftReal(parts[0]) + SoftReal(parts[1]);
 #else
 #error "unknown long double format"
 #endif
