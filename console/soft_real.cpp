@@ -248,18 +248,19 @@ SoftReal::SoftReal(long double value) {
     *this = SoftReal(static_cast<double>(value));
 #elif LDBL_MANT_DIG == 113
     static_assert(std::endian::native == std::endian::little);
-    Wide bits;
-    static_assert(sizeof bits == sizeof value);
-    std::memcpy(&bits, &value, sizeof value);
-    const bool negative = (bits >> 127) != 0;
-    const int biased = static_cast<int>((bits >> 112) & 0x7fff);
-    const Wide fraction = bits & ((Wide{1} << 112) - 1);
+    std::uint64_t halves[2]; // low, high
+    static_assert(sizeof halves == sizeof value);
+    std::memcpy(halves, &value, sizeof value);
+    const bool negative = (halves[1] >> 63) != 0;
+    const auto biased = static_cast<int>((halves[1] >> 48) & 0x7fff);
+    const std::uint64_t fractionHigh = halves[1] & ((std::uint64_t{1} << 48) - 1);
+    const Wide fraction = (Wide{fractionHigh} << 64) | Wide{halves[0]}; // 112 bits
     if (biased == 0x7fff) {
-        if (fraction == 0) {
+        if (fractionHigh == 0 && halves[0] == 0) {
             *this = signedInfinity(negative);
         } else {
-            *this = fromBits(topBit | (std::uint64_t{1} << 62) |
-                                 static_cast<std::uint64_t>(fraction >> 49),
+            *this = fromBits(topBit | (std::uint64_t{1} << 62) | (fractionHigh << 15) |
+                                 (halves[0] >> 49),
                              static_cast<std::uint16_t>(maxExponent | (negative ? signMask : 0)));
         }
     } else if (biased == 0) {

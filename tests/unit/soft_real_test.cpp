@@ -99,6 +99,12 @@ TEST(SoftReal, ConvertsFromAndToTheBinaryFormats) {
     EXPECT_TRUE(R(std::numeric_limits<double>::quiet_NaN()).isNaN());
     EXPECT_TRUE(same(R(std::int64_t{-1} << 63), bits(top, 0x8000 | (one + 63))));
     EXPECT_TRUE(same(R(~std::uint64_t{0}), bits(~std::uint64_t{0}, one + 63)));
+    // The host's long double, whatever its format: 0.1 rounds to the working 0.1 either way.
+    EXPECT_TRUE(same(R(0.1L), bits(0xcccccccccccccccd, one - 4)));
+    EXPECT_TRUE(same(R(-0x1p-16445L), bits(1, 0x8000)));
+    EXPECT_TRUE(same(R(0x1.fffffffffffffffep16383L), Limits::max()));
+    EXPECT_TRUE(same(R(std::numeric_limits<long double>::infinity()), Limits::infinity()));
+    EXPECT_TRUE(R(std::numeric_limits<long double>::quiet_NaN()).isNaN());
 
     const struct {
         R value;
