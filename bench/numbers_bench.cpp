@@ -22,6 +22,9 @@ BENCHMARK_CAPTURE(BM_ReadNumber, whole, std::string_view(" 144"));
 BENCHMARK_CAPTURE(BM_ReadNumber, long_fraction, std::string_view("7.050000000000001"));
 BENCHMARK_CAPTURE(BM_ReadNumber, exponent, std::string_view("1.5E-20"));
 BENCHMARK_CAPTURE(BM_ReadNumber, hexadecimal, std::string_view("&H1C"));
+// A power of ten beyond the exact table, and the longest mantissa.
+BENCHMARK_CAPTURE(BM_ReadNumber, far_exponent, std::string_view("1.5E-300"));
+BENCHMARK_CAPTURE(BM_ReadNumber, eighteen_digits, std::string_view("123456789.012345678"));
 
 // The results of one calculation at 14.2 MHz.
 constexpr std::array<Single, 9> results = {
@@ -52,6 +55,19 @@ void BM_NumberText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NumberText);
+
+// Values whose sixteen digits need a rounded power of ten: tiny and huge results.
+constexpr std::array<Single, 4> extremes = {1.5e-30f, 3.3e38f, 2.5e-40f, 6.02e23f};
+
+void BM_NumberTextExtremes(benchmark::State& state) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        StringValue text = numberText(extremes[i]);
+        benchmark::DoNotOptimize(text);
+        i = (i + 1) % extremes.size();
+    }
+}
+BENCHMARK(BM_NumberTextExtremes);
 
 } // namespace
 } // namespace antena

@@ -42,7 +42,7 @@ void PlayChime(NoteOutput& sound, ChimeCounters& counters) {
     countedLoop(counters.chimeRound, 1, 10, 1, [&] {
         countedLoop(counters.chimeOffset, 1, 1900, 600, [&] {
             const int frequency =
-                toInteger16(3000.0L - static_cast<WorkingReal>(counters.chimeOffset));
+                toInteger16(3000 - static_cast<WorkingReal>(counters.chimeOffset));
             sound.playNote(frequency, static_cast<WorkingReal>(chimeNoteDuration));
         });
     });

@@ -3,10 +3,12 @@
 #include "console/run_errors.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace antena {
 
@@ -24,23 +26,140 @@ constexpr std::array<std::uint64_t, 19> exactPowers = [] {
 
 constexpr int tableLimit = 340;
 
-// Correctly rounded 10^n for |n| <= tableLimit; strtold rounds to nearest.
+// A whole number of any size, in 32-bit limbs from the lowest.
+using Limbs = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t fivePower13 = 1220703125; // 5^13, the largest power of five in a limb
+
+void multiplyBy(Limbs& a, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : a) {
+        const std::uint64_t v = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(v);
+        carry = v >> 32;
+    }
+    if (carry != 0) a.push_back(static_cast<std::uint32_t>(carry));
+}
+
+void divideBy(Limbs& a, std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        const std::uint64_t v = (rest << 32) | a[i];
+        a[i] = static_cast<std::uint32_t>(v / divisor);
+        rest = v % divisor;
+    }
+    while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+int bitLength(const Limbs& a) {
+    if (a.empty()) return 0;
+    return static_cast<int>(32 * a.size()) - std::countl_zero(a.back());
+}
+
+bool bitAt(const Limbs& a, int i) {
+    if (i < 0) return false;
+    const auto limb = static_cast<std::size_t>(i / 32);
+    return limb < a.size() && ((a[limb] >> (i % 32)) & 1) != 0;
+}
+
+bool anyBitBelow(const Limbs& a, int i) {
+    if (i <= 0) return false;
+    const auto whole = static_cast<std::size_t>(i / 32);
+    for (std::size_t j = 0; j < whole && j < a.size(); ++j)
+        if (a[j] != 0) return true;
+    const int part = i % 32;
+    return part != 0 && whole < a.size() && (a[whole] & ((std::uint32_t{1} << part) - 1)) != 0;
+}
+
+// The top 64 bits of a and the exponent of the last of them.
+struct Top {
+    std::uint64_t bits = 0;
+    int lastExponent = 0;
+};
+
+Top topBits(const Limbs& a) {
+    const int length = bitLength(a);
+    Top t;
+    t.lastExponent = length - 64;
+    for (int i = length - 1; i >= length - 64; --i) t.bits = (t.bits << 1) | (bitAt(a, i) ? 1 : 0);
+    return t;
+}
+
+// 10^n = 5^n * 2^n, from five = 5^n, rounded once to 64 bits, to nearest, ties to even.
+WorkingReal positivePowerOfTen(const Limbs& five, int n) {
+    Top t = topBits(five);
+    if (t.lastExponent > 0) {
+        const bool half = bitAt(five, t.lastExponent - 1);
+        if (half && (anyBitBelow(five, t.lastExponent - 1) || (t.bits & 1) != 0)) {
+            if (++t.bits == 0) {
+                t.bits = std::uint64_t{1} << 63;
+                ++t.lastExponent;
+            }
+        }
+    } else {
+        t.bits >>= -t.lastExponent; // fewer than 64 bits: exact
+        t.lastExponent = 0;
+    }
+    return scaleByPowerOfTwo(static_cast<WorkingReal>(t.bits), t.lastExponent + n);
+}
+
+// 10^-m = 2^-m / 5^m, from the 66-bit quotient 2^k / 5^m, where 5^m has fiveBits bits. 5^m
+// never divides a power of two, so there is always a remainder and no tie can occur.
+WorkingReal negativePowerOfTen(int fiveBits, int m) {
+    const int k = fiveBits + 65;
+    Limbs q(static_cast<std::size_t>(k / 32 + 1), 0);
+    q.back() = std::uint32_t{1} << (k % 32);
+    for (int left = m; left > 0; left -= 13) {
+        std::uint32_t divisor = fivePower13;
+        if (left < 13) {
+            divisor = 1;
+            for (int j = 0; j < left; ++j) divisor *= 5;
+        }
+        divideBy(q, divisor);
+    }
+    const Top t = topBits(q); // q has exactly 66 bits
+    std::uint64_t bits = t.bits;
+    int lastExponent = t.lastExponent;
+    if (bitAt(q, 1) && ++bits == 0) {
+        bits = std::uint64_t{1} << 63;
+        ++lastExponent;
+    }
+    return scaleByPowerOfTwo(static_cast<WorkingReal>(bits), lastExponent - k - m);
+}
+
+// 10^n rounded once from exact integer arithmetic, so both forms of the working real get
+// the same bits.
 WorkingReal roundedPowerOfTen(int n) {
-    const std::string text = "1e" + std::to_string(n);
-    return std::strtold(text.c_str(), nullptr);
+    const int m = n < 0 ? -n : n;
+    Limbs five{1};
+    for (int left = m; left > 0; left -= 13) {
+        std::uint32_t factor = fivePower13;
+        if (left < 13) {
+            factor = 1;
+            for (int j = 0; j < left; ++j) factor *= 5;
+        }
+        multiplyBy(five, factor);
+    }
+    return n >= 0 ? positivePowerOfTen(five, n) : negativePowerOfTen(bitLength(five), m);
 }
 
 const std::array<WorkingReal, 2 * tableLimit + 1>& roundedPowers() {
     static const auto table = [] {
         std::array<WorkingReal, 2 * tableLimit + 1> t{};
-        for (int n = -tableLimit; n <= tableLimit; ++n)
-            t[static_cast<std::size_t>(n + tableLimit)] = roundedPowerOfTen(n);
+        Limbs five{1}; // 5^n
+        for (int n = 0; n <= tableLimit; ++n) {
+            if (n > 0) multiplyBy(five, 5);
+            t[static_cast<std::size_t>(tableLimit + n)] = positivePowerOfTen(five, n);
+            t[static_cast<std::size_t>(tableLimit - n)] =
+                n == 0 ? t[tableLimit] : negativePowerOfTen(bitLength(five), n);
+        }
         return t;
     }();
     return table;
 }
 
-constexpr WorkingReal log10Of2 = 0.301029995663981195213738894724493027L;
+// log10(2) * 2^48, to the nearest whole number.
+constexpr std::int64_t log10Of2Scaled = 84732411018728;
 constexpr std::uint64_t sixteenDigitLimit = 10'000'000'000'000'000ULL; // 10^16
 
 struct Digits {
@@ -51,11 +170,12 @@ struct Digits {
 // Sixteen significant digits of a finite non-zero value, or all digits of a whole number
 // below 2^52.
 Digits significantDigits(WorkingReal magnitude) {
-    const int e = std::ilogb(magnitude);
-    // e * log10(2) is never halfway between two whole numbers.
-    const int k = static_cast<int>(std::lround(static_cast<WorkingReal>(e) * log10Of2));
+    const int e = binaryExponent(magnitude);
+    // e * log10(2), to the nearest whole number; it is never halfway between two, and the
+    // error of the scaled constant stays far below the distance to a half for any exponent.
+    const auto k = static_cast<int>((e * log10Of2Scaled + (std::int64_t{1} << 47)) >> 48);
 
-    if (k >= 0 && k <= 15 && std::trunc(magnitude) == magnitude)
+    if (k >= 0 && k <= 15 && floorOf(magnitude) == magnitude)
         return {std::to_string(static_cast<std::uint64_t>(magnitude)), 0};
 
     int p = k - 15;
@@ -68,7 +188,7 @@ Digits significantDigits(WorkingReal magnitude) {
         --p;
     }
     // 10^15 <= y <= 10^16 here, well inside the range of a 64-bit integer.
-    std::uint64_t whole = static_cast<std::uint64_t>(std::rint(y));
+    std::uint64_t whole = static_cast<std::uint64_t>(roundHalfEven(y));
     if (whole >= sixteenDigitLimit) { // rounded up to 10^16: keep sixteen digits
         whole /= 10;
         ++p;
@@ -174,7 +294,7 @@ StringValue numberText(Single value) {
         return std::string(std::signbit(value) ? "-" : " ") + (std::isnan(value) ? "NAN " : "INF ");
     if (value == 0) return " 0 ";
 
-    const WorkingReal magnitude = std::fabs(static_cast<WorkingReal>(value));
+    const auto magnitude = static_cast<WorkingReal>(std::fabs(value));
     const Digits d = significantDigits(magnitude);
     const int n = static_cast<int>(d.digits.size());
     const int p = d.lastExponent;

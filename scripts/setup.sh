@@ -9,12 +9,13 @@ packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
 packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
+# The aarch64 cross build and its emulator; googletest brings the sources to cross-build.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user googletest)
 
-# install_missing [PACKAGE...]: the given packages, or those of the main build.
+# install_missing [more packages...]: those of the main build and any given.
 install_missing() {
-    local missing=() wanted=("$@")
-    [ $# -eq 0 ] && wanted=("${packages[@]}")
-    for p in "${wanted[@]}"; do
+    local missing=()
+    for p in "${packages[@]}" "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

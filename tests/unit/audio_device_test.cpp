@@ -102,6 +102,7 @@ double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size
 
 // Through SDL itself, with its disk driver, in a child process of its own.
 TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardError) {
+    if (!ANTENA_AUDIO_DEVICE) GTEST_SKIP() << "built without the audio device";
     char directory[] = "/tmp/antena_sound_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string audioPath = std::string(directory) + "/audio.raw";

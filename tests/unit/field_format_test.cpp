@@ -31,6 +31,17 @@ TEST(PowerOfTen, SmallPowersAreExactAndOthersCorrectlyRounded) {
     EXPECT_EQ(powerOfTen(400), 1e400L);
 }
 
+// strtold rounds correctly. Where long double is wider than the working format, its result
+// is rounded once more on the way in; for these powers that gives the same bits as one
+// rounding (none lies near a midpoint of the working format, checked with exact rationals).
+TEST(PowerOfTen, AgreesWithTheCLibraryForEveryPowerOfTheTableAndBeyond) {
+    for (int n = -400; n <= 400; ++n) {
+        const std::string text = "1e" + std::to_string(n);
+        EXPECT_EQ(powerOfTen(n), static_cast<WorkingReal>(std::strtold(text.c_str(), nullptr)))
+            << n;
+    }
+}
+
 struct TextCase {
     Single value;
     const char* text;
@@ -147,7 +158,8 @@ TEST(FormatNumberField, WritesTheWorkedAntennaResults) {
 }
 
 TEST(FormatNumberField, ShortElementAt7MHzOverflowsWithSixteenDigits) {
-    const WorkingReal numerator = 99.0000000000000046629367034256574697792530059814453125L;
+    // 0.66 (the double) times 150: 891712726219358250 * 2^-53, exact in the working format.
+    const WorkingReal numerator = scaleByPowerOfTwo(WorkingReal(891712726219358250), -53);
     const Single length066 = *roundToSingle(numerator / static_cast<WorkingReal>(7.05f));
     EXPECT_EQ(formatOnce("#.## m", length066), "%14.04255294799805  m");
 }

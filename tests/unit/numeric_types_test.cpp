@@ -14,7 +14,8 @@ TEST(RoundHalfEven, TiesGoToTheEvenNeighbourAndEverythingElseToTheNearest) {
         {-2.5L, -2},  {0.49L, 0}, {0.51L, 1},        {2.5000001L, 3},   {-2.51L, -3},
         {10.56L, 11}, {3, 3},     {65535.5L, 65536}, {32767.5L, 32768},
     };
-    for (const auto& c : cases) EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(roundHalfEven(c.value), c.rounded) << "case " << &c - cases;
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace antena {
@@ -64,7 +66,21 @@ TEST_F(ProcessRunnerTest, WaitsForTheChildAndPassesArgumentsAndEnvironment) {
     EXPECT_EQ(contents("out"), "probe value|second arg");
 }
 
+// Whether the host's posix_spawn reports a failed exec at all: under qemu-user it cannot (the
+// emulator turns its vfork into a fork), and the child just ends with status 127.
+bool spawnReportsExecFailures() {
+    pid_t child = 0;
+    char name[] = "/nonexistent/antena-probe";
+    char* argv[] = {name, nullptr};
+    char* envp[] = {nullptr};
+    if (posix_spawn(&child, name, nullptr, nullptr, argv, envp) != 0) return true;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return false;
+}
+
 TEST_F(ProcessRunnerTest, FilesThatCannotRunAreNumberedThroughTheFailureMap) {
+    if (!spawnReportsExecFailures()) GTEST_SKIP() << "this host's posix_spawn hides exec failures";
     fs::path text = file("text", "echo hi\n", fs::perms::owner_read | fs::perms::owner_write);
     fs::path junk = file("junk", std::string("\x7f\x01\x02\x03junk", 8), fs::perms::owner_all);
     EXPECT_EQ(errorOf(dir / "missing"), errFileNotFound);
