@@ -1,0 +1,40 @@
+// The page's sound: the program's note player runs here, on the page's thread, and hands the
+// divisor of every player tick to the audio worklet, which renders the square wave at the
+// audio context's own rate. The worklet asks for ticks a little ahead of what it plays, so
+// the player runs on the audio clock. Without audio (muted, refused, or not yet allowed by
+// the browser) the page's timer asks instead, in real time.
+#pragma once
+
+#include "console/sound.h"
+
+#include <cstdint>
+
+namespace antena {
+
+class PageSound : private SoundDriver {
+  public:
+    PageSound();
+    ~PageSound() override;
+    PageSound(const PageSound&) = delete;
+    PageSound& operator=(const PageSound&) = delete;
+
+    Sound& sound() { return sound_; }
+
+    // For the page: up to `most` player ticks, their divisors written to `out`; stops after
+    // the tick in which the player went idle. Returns how many ran.
+    int runTicks(int most, std::uint16_t* out);
+
+  private:
+    void playerStarted() override;
+    void waitForPlayer(std::unique_lock<std::mutex>& lock,
+                       std::condition_variable& changed) override;
+    void finish() override;
+
+    Sound sound_;
+};
+
+// The divisors of the chime as the player sounds them from a start, one a tick, until it
+// goes idle: what a renderer needs to play the chime offline. Returns how many were written.
+int chimeTickStream(std::uint16_t* out, int most);
+
+} // namespace antena
