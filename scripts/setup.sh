@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libasound2-dev tmux python3)
+# The web edition: its compiler, the browser its tests drive, and the font of its console.
+web_packages=(emscripten chromium xfonts-terminus gzip)
 
 install_missing() {
     local missing=()

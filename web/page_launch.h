@@ -8,7 +8,8 @@ namespace antena {
 
 class PageRunner : public ProcessRunner {
   public:
-    std::optional<PlatformFailure> run(const std::string&, const std::vector<std::string>&) override {
+    std::optional<PlatformFailure> run(const std::string&,
+                                       const std::vector<std::string>&) override {
         return std::nullopt;
     }
 };

@@ -92,9 +92,8 @@ EMSCRIPTEN_KEEPALIVE int antena_player_playing() {
 }
 
 EMSCRIPTEN_KEEPALIVE int antena_player_boundary() {
-    return antena::current != nullptr
-               ? static_cast<int>(antena::current->sound().ticksToBoundary())
-               : 0;
+    return antena::current != nullptr ? static_cast<int>(antena::current->sound().ticksToBoundary())
+                                      : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int antena_chime_ticks(std::uint16_t* out, int most) {

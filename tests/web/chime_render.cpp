@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     antena::PlayChime(sound, counters);
     while (!driver.quiet()) driver.renderChunk();
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (out == nullptr || std::fwrite(samples.data(), sizeof(float), samples.size(), out) !=
-                              samples.size() ||
+    if (out == nullptr ||
+        std::fwrite(samples.data(), sizeof(float), samples.size(), out) != samples.size() ||
         std::fclose(out) != 0) {
         std::perror(argv[2]);
         return 1;

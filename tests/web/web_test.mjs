@@ -1,0 +1,303 @@
+// The web edition in headless Chromium, against the page served from 127.0.0.1: the dialogue
+// typed as keys and tapped on the on-screen keys, the refusals and the trap, the end, the
+// canvas, and the chime rendered offline through the page's own worklet beside the native
+// renderer.
+//
+//   SITE=build-web/site ANTENA=build/antena CHIME_RENDER=build/tests/web_chime_render \
+//   ARTIFACTS=build-web/artifacts node --test tests/web/web_test.mjs
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { serve, launch } from './harness.mjs';
+
+const site = resolve(process.env.SITE || 'build-web/site');
+const antena = resolve(process.env.ANTENA || 'build/antena');
+const chimeRender = resolve(process.env.CHIME_RENDER || 'build/tests/web_chime_render');
+const artifacts = resolve(process.env.ARTIFACTS || 'build-web/artifacts');
+const { codePage437 } = await import(pathToFileURL(join(site, 'codepage.js')).href);
+const glyphs = readFileSync(join(site, 'cp437-8x16.bin'));
+
+const beepDivisor = 1492, beepTicks = 144;
+const prompt = 'Frecuencia en Mhz...? ';
+const choice = '( S:Seguir  T:Terminar )...    ';
+
+let server, browser;
+before(async () => {
+    server = await serve(site);
+    browser = await launch();
+});
+after(async () => {
+    await browser?.close();
+    server?.close();
+});
+
+function rowText(cells, row) { // rows from 1
+    let text = '';
+    for (let c = 0; c < 80; ++c) text += String.fromCodePoint(codePage437[cells[2 * ((row - 1) * 80 + c)]]);
+    return text;
+}
+const screenText = cells => Array.from({ length: 25 }, (_, i) => rowText(cells, i + 1));
+const attribute = (cells, row, column) => cells[2 * ((row - 1) * 80 + column - 1) + 1];
+
+// The terminal edition's screen for an entry, as its print mode gives it.
+function nativeScreen(entry) {
+    const out = execFileSync(antena, [entry], { encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' } });
+    const lines = out.split('\n').slice(0, 25);
+    assert.equal(lines.length, 25);
+    return lines;
+}
+
+async function openPage(query = '') {
+    const page = await browser.context.newPage();
+    const errors = [];
+    page.on('pageerror', error => errors.push(error.message));
+    await page.goto(server.url + query);
+    await page.waitForFunction(() => window.antena?.cells?.() !== null && window.antena.presents > 0);
+    // Every player tick the page hands to the sound, in order.
+    await page.evaluate(() => {
+        window.ticksSeen = [];
+        const run = window.antena.audio.runTicks.bind(window.antena.audio);
+        window.antena.audio.runTicks = most => {
+            const ticks = run(most);
+            window.ticksSeen.push(...ticks);
+            return ticks;
+        };
+    });
+    return { page, errors };
+}
+
+const cellsOf = page => page.evaluate(() => window.antena.cells());
+
+async function waitForRow(page, row, predicate, what) {
+    const deadline = Date.now() + 15000;
+    for (;;) {
+        const cells = await cellsOf(page);
+        if (cells && predicate(rowText(cells, row))) return cells;
+        if (Date.now() > deadline) assert.fail(`row ${row} never showed ${what}: '${cells && rowText(cells, row)}'`);
+        await page.waitForTimeout(20);
+    }
+}
+
+// Beeps sounded so far: a beep is 144 player ticks of divisor 1492, and beeps queued back to
+// back sound as one run, so the ticks are counted.
+async function beepsStarted(page) {
+    const ticks = await page.evaluate(() => window.ticksSeen);
+    return Math.floor(ticks.filter(d => d === beepDivisor).length / beepTicks);
+}
+
+async function waitForBeeps(page, count) {
+    const deadline = Date.now() + 10000;
+    while ((await beepsStarted(page)) < count) {
+        if (Date.now() > deadline) assert.fail(`expected ${count} beeps, heard ${await beepsStarted(page)}`);
+        await page.waitForTimeout(20);
+    }
+}
+
+// Each character as its own key press, so that every one goes through the page's keydown.
+// A character beyond the US layout goes to the browser as a raw key event of its own.
+async function typeLine(page, text) {
+    for (const character of text) {
+        if (character.codePointAt(0) < 0x80) {
+            await page.keyboard.press(character);
+        } else {
+            const session = await page.context().newCDPSession(page);
+            for (const type of ['keyDown', 'keyUp'])
+                await session.send('Input.dispatchKeyEvent', { type, key: character, text: character });
+            await session.detach();
+        }
+    }
+    await page.keyboard.press('Enter');
+}
+
+// The pixels of one cell on the canvas, as 0xRRGGBB numbers.
+async function cellPixels(page, row, column) {
+    return page.evaluate(([r, c]) => {
+        const context = document.getElementById('cells').getContext('2d');
+        const data = context.getImageData((c - 1) * 8, (r - 1) * 16, 8, 16).data;
+        const pixels = [];
+        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        return pixels;
+    }, [row, column]);
+}
+
+async function expectGlyph(page, cells, row, column, foreground) {
+    const byte = cells[2 * ((row - 1) * 80 + column - 1)];
+    const pixels = await cellPixels(page, row, column);
+    for (let y = 0; y < 16; ++y) {
+        for (let x = 0; x < 8; ++x) {
+            const on = (glyphs[byte * 16 + y] & (0x80 >> x)) !== 0;
+            assert.equal(pixels[y * 8 + x], on ? foreground : 0x000000,
+                `cell ${row},${column} (byte ${byte}) pixel ${x},${y}`);
+        }
+    }
+}
+
+test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, restart and end', async () => {
+    const { page, errors } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    assert.deepEqual(await page.evaluate(() => window.antena.cursor()), { row: 19, column: 72, visible: true });
+
+    await typeLine(page, '14.2');
+    const expected = nativeScreen('14.2');
+    const deadline = Date.now() + 10000;
+    let cells;
+    do {
+        cells = await cellsOf(page);
+        if (screenText(cells).every((row, i) => row.trimEnd() === expected[i].trimEnd())) break;
+        await page.waitForTimeout(20);
+    } while (Date.now() < deadline);
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected.map(r => r.trimEnd()));
+    // A few of the twelve outputs as a radio amateur would check them: 150 / 14.2 m and so on.
+    assert.match(rowText(cells, 1), /10\.563  m/);
+    assert.match(rowText(cells, 21), /17\.352  m/);
+    assert.match(rowText(cells, 22), /Ramiro Quintal  QX7RB/);
+    assert.equal(attribute(cells, 22, 54), 11);
+    assert.equal(await page.evaluate(() => window.antena.cursor().visible), false);
+
+    // The canvas: the credit's R in light cyan, a box-drawing join of the drawing in its colour.
+    await expectGlyph(page, cells, 22, 54, 0x55ffff);
+    const boomColumn = rowText(cells, 5).indexOf('║') + 1;
+    assert.ok(boomColumn > 0, 'the boom crosses row 5');
+    const boomColour = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff][attribute(cells, 5, boomColumn) & 15];
+    await expectGlyph(page, cells, 5, boomColumn, boomColour);
+
+    mkdirSync(artifacts, { recursive: true });
+    await page.screenshot({ path: join(artifacts, 'web-14.2.png') });
+
+    // The chime's four tones, 1193182 / (3000 - 1, 601, 1201, 1801) Hz as divisors, reach the sound.
+    await page.waitForFunction(() => [397, 497, 663, 995].every(d => window.ticksSeen.includes(d)));
+
+    await page.keyboard.press('Space');
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    const beepsBefore = await beepsStarted(page);
+    await page.keyboard.press('x');
+    await page.keyboard.press('ArrowUp'); // an extended key never matches a letter
+    await waitForBeeps(page, beepsBefore + 2);
+    assert.equal(rowText(await cellsOf(page), 19).slice(49), choice);
+
+    await page.keyboard.press('s');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    await typeLine(page, '7');
+    await waitForRow(page, 1, row => /21\.429  m/.test(row), 'the 7 MHz reflector');
+    await page.keyboard.press('Enter');
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await page.keyboard.press('T');
+    await waitForRow(page, 1, row => row.startsWith('73 Dx de QX7RB....'), 'the farewell');
+    await page.waitForFunction(() => window.antena.ended());
+    cells = await cellsOf(page);
+    assert.ok(screenText(cells).slice(1).every(row => row.trim() === ''), 'only the farewell stays');
+    assert.match(await page.evaluate(() => window.antena.status()), /cualquier tecla/);
+
+    await page.keyboard.press('Space');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt of a new run');
+    assert.equal(await page.evaluate(() => window.antena.status()), '');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('zero, letters and an overflow: a beep and the prompt again, the trap once, then the fatal report', async () => {
+    const { page, errors } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+
+    const cases = [
+        { entry: '0', shown: '0' },
+        { entry: '-0', shown: '-0' },
+        { entry: 'abc', shown: 'abc' },
+    ];
+    for (const [i, { entry, shown }] of cases.entries()) {
+        await typeLine(page, entry);
+        await waitForBeeps(page, i + 1);
+        // The prompt is written again over the old one; the entry's characters stay.
+        const cells = await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+        assert.equal(rowText(cells, 19).slice(71, 71 + shown.length), shown, entry);
+        assert.deepEqual(await page.evaluate(() => window.antena.cursor()), { row: 19, column: 72, visible: true });
+    }
+
+    // 150 / 1E-37 does not fit a Single: error 6, taken by the trap the first time.
+    await typeLine(page, '1E-37');
+    await waitForBeeps(page, cases.length + 1);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the drawing again');
+    assert.equal(await page.evaluate(() => window.antena.ended()), false);
+
+    await typeLine(page, '1E-37');
+    // The report begins a new line after the prompt's and is written over the drawing.
+    const report = await waitForRow(page, 21, row => /^Error 6  at pgm-ctr: \d+ /.test(row), 'the fatal report');
+    assert.equal(attribute(report, 21, 1), 7);
+    await page.waitForFunction(() => window.antena.ended());
+    assert.match(await page.evaluate(() => window.antena.status()), /cualquier tecla/);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('keyboard events become the PC keys of the terminal edition', async () => {
+    const { page } = await openPage();
+    const cases = [
+        [{ key: '7' }, 0x37], [{ key: 'S' }, 0x53], [{ key: ' ' }, 0x20],
+        [{ key: 'ñ' }, 0xa4], [{ key: 'é' }, 0x82], [{ key: '½' }, 0xab], // code page 437
+        [{ key: '€' }, null], // not in the code page: no key
+        [{ key: 'Backspace' }, 8], [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27], [{ key: 'Tab' }, 9],
+        [{ key: 'ArrowUp' }, 72 << 8], [{ key: 'ArrowLeft' }, 75 << 8], [{ key: 'Delete' }, 83 << 8],
+        [{ key: 'F1' }, 59 << 8], [{ key: 'F10' }, 68 << 8], [{ key: 'F12' }, 134 << 8],
+        [{ key: 'F1', shiftKey: true }, 84 << 8], [{ key: 'ArrowUp', ctrlKey: true }, 141 << 8],
+        [{ key: 'c', ctrlKey: true }, null], // the browser's own shortcuts stay the browser's
+        [{ key: 'Shift' }, null],
+    ];
+    const got = await page.evaluate(async events => {
+        const { pcKey } = await import('./page.js');
+        return events.map(e => pcKey({ ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, ...e }));
+    }, cases.map(c => c[0]));
+    assert.deepEqual(got, cases.map(c => c[1]));
+    await page.close();
+});
+
+test('the on-screen keys type the whole dialogue', async () => {
+    const { page, errors } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await page.click('#show-keypad');
+    for (const key of ['1', '4', '.', '2', 'Enter']) await page.click(`#keypad button[data-key="${key}"]`);
+    const expected = nativeScreen('14.2');
+    const cells = await waitForRow(page, 21, row => row.trimEnd() === expected[20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected.map(r => r.trimEnd()));
+    await page.click('#keypad button[data-key="0"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await page.click('#keypad button[data-key="T"]');
+    await page.waitForFunction(() => window.antena.ended());
+    assert.equal(rowText(await cellsOf(page), 1).trimEnd(), '73 Dx de QX7RB....');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('the chime through the page\'s worklet, offline, equals the native renderer sample by sample', async () => {
+    const { page } = await openPage();
+    const work = mkdtempSync(join(tmpdir(), 'antena-chime-'));
+    try {
+        for (const rate of [48000, 44100]) {
+            const web = await page.evaluate(r => window.antena.renderChimeOffline(r), rate);
+            execFileSync(chimeRender, [String(rate), join(work, 'native.f32')]);
+            const bytes = readFileSync(join(work, 'native.f32'));
+            const native = new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+            const common = Math.min(web.length, native.length);
+            // The chime lasts 40 notes of 0.33 clock ticks each: more than 0.7 s.
+            assert.ok(common > 0.7 * rate, `${common} samples in common`);
+            let largest = 0, energy = 0;
+            for (let i = 0; i < common; ++i) {
+                largest = Math.max(largest, Math.abs(web[i] - native[i]));
+                energy += native[i] * native[i];
+            }
+            for (let i = common; i < web.length; ++i) largest = Math.max(largest, Math.abs(web[i]));
+            for (let i = common; i < native.length; ++i) largest = Math.max(largest, Math.abs(native[i]));
+            const rms = Math.sqrt(energy / common);
+            console.log(`chime at ${rate} Hz: ${common} samples, rms ${rms.toFixed(4)}, largest difference ${largest.toExponential(3)}`);
+            assert.ok(rms > 0.1, 'the chime is heard');
+            assert.ok(largest <= 1e-6, `largest difference ${largest}`);
+        }
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
+    await page.close();
+});
