@@ -292,12 +292,15 @@ async function start() {
     const drawing = fetchBytes('antena1.cdr').catch(() => null); // missing: the program says so
     const keys = new KeyQueue();
     const audio = new PageAudio(audioBytes);
-    const hooks = { keys, audio, presents: 0 };
+    const hooks = { keys, audio, presents: 0, presentListeners: [] };
     window.antena = hooks;
 
     const glyphs = await fetchBytes('cp437-8x16.bin');
     const display = new CanvasConsole(glyphs);
-    display.listeners.push(() => { ++hooks.presents; });
+    display.listeners.push(() => {
+        ++hooks.presents;
+        for (const listener of hooks.presentListeners) listener();
+    });
     let ended = false;
 
     const page = {
