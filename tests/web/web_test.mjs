@@ -22,6 +22,9 @@ const { codePage437 } = await import(pathToFileURL(join(site, 'codepage.js')).hr
 const glyphs = readFileSync(join(site, 'cp437-8x16.bin'));
 
 const beepDivisor = 1492, beepTicks = 144;
+// The standard 16-colour CGA text palette.
+const cga = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
 const prompt = 'Frecuencia en Mhz...? ';
 const choice = '( S:Seguir  T:Terminar )...    ';
 
@@ -113,15 +116,16 @@ async function typeLine(page, text) {
     await page.keyboard.press('Enter');
 }
 
-// The pixels of one cell on the canvas, as 0xRRGGBB numbers.
-async function cellPixels(page, row, column) {
-    return page.evaluate(([r, c]) => {
-        const context = document.getElementById('cells').getContext('2d');
+// The pixels of one cell on a canvas, as 0xRRGGBB numbers, or -1 where transparent.
+async function cellPixels(page, row, column, canvas = 'cells') {
+    return page.evaluate(([r, c, id]) => {
+        const context = document.getElementById(id).getContext('2d');
         const data = context.getImageData((c - 1) * 8, (r - 1) * 16, 8, 16).data;
         const pixels = [];
-        for (let i = 0; i < data.length; i += 4) pixels.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        for (let i = 0; i < data.length; i += 4)
+            pixels.push(data[i + 3] === 0 ? -1 : (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
         return pixels;
-    }, [row, column]);
+    }, [row, column, canvas]);
 }
 
 async function expectGlyph(page, cells, row, column, foreground) {
@@ -162,9 +166,7 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
     await expectGlyph(page, cells, 22, 54, 0x55ffff);
     const boomColumn = rowText(cells, 5).indexOf('║') + 1;
     assert.ok(boomColumn > 0, 'the boom crosses row 5');
-    const boomColour = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-        0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff][attribute(cells, 5, boomColumn) & 15];
-    await expectGlyph(page, cells, 5, boomColumn, boomColour);
+    await expectGlyph(page, cells, 5, boomColumn, cga[attribute(cells, 5, boomColumn) & 15]);
 
     mkdirSync(artifacts, { recursive: true });
     await page.screenshot({ path: join(artifacts, 'web-14.2.png') });
@@ -230,6 +232,67 @@ test('zero, letters and an overflow: a beep and the prompt again, the trap once,
     assert.equal(attribute(report, 21, 1), 7);
     await page.waitForFunction(() => window.antena.ended());
     assert.match(await page.evaluate(() => window.antena.status()), /cualquier tecla/);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('the canvas: the 16 colours at their values, backgrounds, blink on its own layer', async () => {
+    const { page } = await openPage();
+    const block = 0xdb, blinkCell = { row: 3, column: 1, character: 0x41, attribute: 0x80 | 0x10 | 14 };
+    await page.evaluate(([block, cell]) => {
+        const cells = new Uint8Array(4000);
+        for (let i = 0; i < 4000; i += 2) { cells[i] = 0x20; cells[i + 1] = 7; }
+        for (let f = 0; f < 16; ++f) { cells[2 * f] = block; cells[2 * f + 1] = f; }
+        for (let b = 0; b < 8; ++b) cells[2 * (80 + b) + 1] = b << 4;
+        const at = 2 * ((cell.row - 1) * 80 + cell.column - 1);
+        cells[at] = cell.character;
+        cells[at + 1] = cell.attribute;
+        window.antena.display.present(cells, 1, 1, false);
+    }, [block, blinkCell]);
+    for (let f = 0; f < 16; ++f)
+        assert.deepEqual(new Set(await cellPixels(page, 1, f + 1)), new Set([cga[f]]), `foreground ${f}`);
+    for (let b = 0; b < 8; ++b)
+        assert.deepEqual(new Set(await cellPixels(page, 2, b + 1)), new Set([cga[b]]), `background ${b}`);
+    // Blinking yellow A on blue: the base shows the background, the blinking layer the glyph.
+    assert.deepEqual(new Set(await cellPixels(page, 3, 1)), new Set([cga[1]]));
+    const overlay = await cellPixels(page, 3, 1, 'blink');
+    for (let y = 0; y < 16; ++y)
+        for (let x = 0; x < 8; ++x)
+            assert.equal(overlay[y * 8 + x], (glyphs[0x41 * 16 + y] & (0x80 >> x)) ? cga[14] : -1, `blink ${x},${y}`);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('blink')).animationName), 'blink');
+    assert.equal(await page.evaluate(() => document.getElementById('cursor').hidden), true);
+    await page.close();
+});
+
+test('notes queued before the first gesture wait for it, then play: the drawing missing', async () => {
+    const page = await browser.context.newPage();
+    await page.route('**/antena1.cdr', route => route.fulfill({ status: 404, body: '' }));
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.antena?.cells?.() !== null);
+    // Error 53 twice: the trap's beep, then the fatal report, and the end waits for the beep.
+    await waitForRow(page, 2, row => /^Error 53  at pgm-ctr: \d+ /.test(row), 'the fatal report');
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => window.antena.ended()), false, 'the beep has not sounded yet');
+    assert.equal(await page.evaluate(() => window.antena.audio.playing()), true);
+    await page.keyboard.press('Space'); // the gesture that lets the page sound
+    await page.waitForFunction(() => window.antena.ended(), null, { timeout: 5000 });
+    await page.close();
+});
+
+test('muted, the notes keep their time in silence and the dialogue goes on', async () => {
+    const { page, errors } = await openPage('?mute');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await typeLine(page, '14.2');
+    await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the boom');
+    const started = Date.now();
+    await page.keyboard.press('Space');
+    await page.keyboard.press('T');
+    await page.waitForFunction(() => window.antena.ended(), null, { timeout: 10000 });
+    // Forty notes of 0.33 clock ticks (18.2 Hz) are about 0.73 s; the end waits for them.
+    const ticks = await page.evaluate(() => window.ticksSeen.length);
+    assert.ok(ticks >= 40 * Math.round(0.33 * 32), `${ticks} ticks ran`);
+    assert.ok(Date.now() - started > 300, 'the end waited for the chime');
+    assert.equal(await page.evaluate(() => window.antena.audio.node), null);
     assert.deepEqual(errors, []);
     await page.close();
 });
