@@ -31,9 +31,7 @@ void countedLoop(Single& counter, Single first, Single limit, Single step, Body 
 
 // Conversion to a 16-bit integer: round to nearest, ties to even; out of range overflows.
 int toInteger16(WorkingReal value) {
-    WorkingReal whole = std::floor(value);
-    const WorkingReal fraction = value - whole;
-    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    const WorkingReal whole = nearestWhole(value);
     if (!(whole >= INT16_MIN && whole <= INT16_MAX)) raiseRunError(errOverflow);
     return static_cast<int>(whole);
 }
@@ -44,7 +42,7 @@ void PlayChime(NoteOutput& sound, ChimeCounters& counters) {
     countedLoop(counters.chimeRound, 1, 10, 1, [&] {
         countedLoop(counters.chimeOffset, 1, 1900, 600, [&] {
             const int frequency =
-                toInteger16(3000.0L - static_cast<WorkingReal>(counters.chimeOffset));
+                toInteger16(3000 - static_cast<WorkingReal>(counters.chimeOffset));
             sound.playNote(frequency, static_cast<WorkingReal>(chimeNoteDuration));
         });
     });

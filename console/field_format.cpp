@@ -3,10 +3,12 @@
 #include "console/run_errors.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace antena {
 
@@ -24,10 +26,113 @@ constexpr std::array<std::uint64_t, 19> exactPowers = [] {
 
 constexpr int tableLimit = 340;
 
-// Correctly rounded 10^n for |n| <= tableLimit; strtold rounds to nearest.
+// A whole number of any size, in 32-bit limbs from the lowest.
+using Limbs = std::vector<std::uint32_t>;
+
+constexpr std::uint32_t fivePower13 = 1220703125; // 5^13, the largest power of five in a limb
+
+void multiplyBy(Limbs& a, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (auto& limb : a) {
+        const std::uint64_t v = std::uint64_t{limb} * factor + carry;
+        limb = static_cast<std::uint32_t>(v);
+        carry = v >> 32;
+    }
+    if (carry != 0) a.push_back(static_cast<std::uint32_t>(carry));
+}
+
+void divideBy(Limbs& a, std::uint32_t divisor) {
+    std::uint64_t rest = 0;
+    for (std::size_t i = a.size(); i-- > 0;) {
+        const std::uint64_t v = (rest << 32) | a[i];
+        a[i] = static_cast<std::uint32_t>(v / divisor);
+        rest = v % divisor;
+    }
+    while (!a.empty() && a.back() == 0) a.pop_back();
+}
+
+int bitLength(const Limbs& a) {
+    if (a.empty()) return 0;
+    return static_cast<int>(32 * a.size()) - std::countl_zero(a.back());
+}
+
+bool bitAt(const Limbs& a, int i) {
+    if (i < 0) return false;
+    const auto limb = static_cast<std::size_t>(i / 32);
+    return limb < a.size() && ((a[limb] >> (i % 32)) & 1) != 0;
+}
+
+bool anyBitBelow(const Limbs& a, int i) {
+    for (int j = 0; j < i; ++j)
+        if (bitAt(a, j)) return true;
+    return false;
+}
+
+// The top 64 bits of a, the exponent of the last of them, and whether the bits below them
+// reach or pass the half.
+struct Top {
+    std::uint64_t bits = 0;
+    int lastExponent = 0;
+};
+
+Top topBits(const Limbs& a) {
+    const int length = bitLength(a);
+    Top t;
+    t.lastExponent = length - 64;
+    for (int i = length - 1; i >= length - 64; --i) t.bits = (t.bits << 1) | (bitAt(a, i) ? 1 : 0);
+    return t;
+}
+
+Limbs fivePower(int n) {
+    Limbs a{1};
+    for (; n >= 13; n -= 13) multiplyBy(a, fivePower13);
+    std::uint32_t rest = 1;
+    for (; n > 0; --n) rest *= 5;
+    multiplyBy(a, rest);
+    return a;
+}
+
+// 10^n rounded once to 64 bits, to nearest, ties to even, from exact integer arithmetic, so
+// both forms of the working real get the same bits.
 WorkingReal roundedPowerOfTen(int n) {
-    const std::string text = "1e" + std::to_string(n);
-    return std::strtold(text.c_str(), nullptr);
+    if (n >= 0) {
+        // 10^n = 5^n * 2^n.
+        const Limbs five = fivePower(n);
+        Top t = topBits(five);
+        if (t.lastExponent > 0) {
+            const bool half = bitAt(five, t.lastExponent - 1);
+            const bool below = anyBitBelow(five, t.lastExponent - 1);
+            if (half && (below || (t.bits & 1) != 0)) {
+                if (++t.bits == 0) {
+                    t.bits = std::uint64_t{1} << 63;
+                    ++t.lastExponent;
+                }
+            }
+        } else {
+            t.bits >>= -t.lastExponent; // fewer than 64 bits: exact
+            t.lastExponent = 0;
+        }
+        return scaleByPowerOfTwo(static_cast<WorkingReal>(t.bits), t.lastExponent + n);
+    }
+    // 10^n = 2^n / 5^-n, from the quotient 2^k / 5^-n with 66 bits. 5^-n never divides a
+    // power of two, so the quotient always has a remainder and no tie can occur.
+    const int m = -n;
+    const int k = bitLength(fivePower(m)) + 65;
+    Limbs q(static_cast<std::size_t>(k / 32 + 1), 0);
+    q.back() = std::uint32_t{1} << (k % 32);
+    for (int left = m; left > 0; left -= 13) {
+        std::uint32_t divisor = 1;
+        for (int j = 0; j < 13 && j < left; ++j) divisor *= 5;
+        divideBy(q, divisor);
+    }
+    const Top t = topBits(q); // q has exactly 66 bits
+    std::uint64_t bits = t.bits;
+    int lastExponent = t.lastExponent;
+    if (bitAt(q, 1) && ++bits == 0) {
+        bits = std::uint64_t{1} << 63;
+        ++lastExponent;
+    }
+    return scaleByPowerOfTwo(static_cast<WorkingReal>(bits), lastExponent - k + n);
 }
 
 const std::array<WorkingReal, 2 * tableLimit + 1>& roundedPowers() {
@@ -40,7 +145,8 @@ const std::array<WorkingReal, 2 * tableLimit + 1>& roundedPowers() {
     return table;
 }
 
-constexpr WorkingReal log10Of2 = 0.301029995663981195213738894724493027L;
+// log10(2) * 2^48, to the nearest whole number.
+constexpr std::int64_t log10Of2Scaled = 84732411018728;
 constexpr std::uint64_t sixteenDigitLimit = 10'000'000'000'000'000ULL; // 10^16
 
 struct Digits {
@@ -51,11 +157,12 @@ struct Digits {
 // Sixteen significant digits of a finite non-zero value, or all digits of a whole number
 // below 2^52.
 Digits significantDigits(WorkingReal magnitude) {
-    const int e = std::ilogb(magnitude);
-    // e * log10(2) is never halfway between two whole numbers.
-    const int k = static_cast<int>(std::lround(static_cast<WorkingReal>(e) * log10Of2));
+    const int e = binaryExponent(magnitude);
+    // e * log10(2), to the nearest whole number; it is never halfway between two, and the
+    // error of the scaled constant stays far below the distance to a half for any exponent.
+    const auto k = static_cast<int>((e * log10Of2Scaled + (std::int64_t{1} << 47)) >> 48);
 
-    if (k >= 0 && k <= 15 && std::trunc(magnitude) == magnitude)
+    if (k >= 0 && k <= 15 && floorOf(magnitude) == magnitude)
         return {std::to_string(static_cast<std::uint64_t>(magnitude)), 0};
 
     int p = k - 15;
@@ -68,7 +175,7 @@ Digits significantDigits(WorkingReal magnitude) {
         --p;
     }
     // 10^15 <= y <= 10^16 here, well inside the range of a 64-bit integer.
-    std::uint64_t whole = static_cast<std::uint64_t>(std::rint(y));
+    std::uint64_t whole = static_cast<std::uint64_t>(nearestWhole(y));
     if (whole >= sixteenDigitLimit) { // rounded up to 10^16: keep sixteen digits
         whole /= 10;
         ++p;
@@ -174,7 +281,7 @@ StringValue numberText(Single value) {
         return std::string(std::signbit(value) ? "-" : " ") + (std::isnan(value) ? "NAN " : "INF ");
     if (value == 0) return " 0 ";
 
-    const WorkingReal magnitude = std::fabs(static_cast<WorkingReal>(value));
+    const auto magnitude = static_cast<WorkingReal>(std::fabs(value));
     const Digits d = significantDigits(magnitude);
     const int n = static_cast<int>(d.digits.size());
     const int p = d.lastExponent;

@@ -3,18 +3,77 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+// The processor's own long double where it is the x87 extended format; the software type
+// everywhere else, or when ANTENA_SOFT_REAL asks for it. This is the only place that knows.
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && !defined(ANTENA_SOFT_REAL)
+#define ANTENA_NATIVE_WORKING_REAL 1
+#else
+#include "console/soft_real.h"
+#endif
+
 namespace antena {
 
-#if defined(__x86_64__) || defined(__i386__)
-static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 extended format");
+#ifdef ANTENA_NATIVE_WORKING_REAL
 using WorkingReal = long double;
+
+inline bool isNaN(WorkingReal x) {
+    return std::isnan(x);
+}
+inline bool isFinite(WorkingReal x) {
+    return std::isfinite(x);
+}
+inline bool signBit(WorkingReal x) {
+    return std::signbit(x);
+}
+inline WorkingReal absoluteValue(WorkingReal x) {
+    return std::fabs(x);
+}
+inline WorkingReal floorOf(WorkingReal x) {
+    return std::floor(x);
+}
+inline int binaryExponent(WorkingReal x) {
+    return std::ilogb(x);
+}
+inline WorkingReal scaleByPowerOfTwo(WorkingReal x, int n) {
+    return std::scalbn(x, n);
+}
 #else
-#error "antena needs a 64-bit-significand long double (x86-64); no software form is built yet"
+using WorkingReal = SoftReal;
+
+inline bool isNaN(WorkingReal x) {
+    return x.isNaN();
+}
+inline bool isFinite(WorkingReal x) {
+    return x.isFinite();
+}
+inline bool signBit(WorkingReal x) {
+    return x.negative();
+}
+inline WorkingReal absoluteValue(WorkingReal x) {
+    return x.absolute();
+}
+inline WorkingReal floorOf(WorkingReal x) {
+    return x.floor();
+}
+inline int binaryExponent(WorkingReal x) {
+    return x.binaryExponent();
+}
+inline WorkingReal scaleByPowerOfTwo(WorkingReal x, int n) {
+    return x.scaled(n);
+}
 #endif
+
+// What the functions above mean, for either form:
+// - binaryExponent: e with |x| = s * 2^e, 1 <= s < 2 (x finite, not zero);
+// - scaleByPowerOfTwo: x * 2^n, rounded only below the normal range.
+
+// The nearest whole number, ties to the even one, whatever the rounding mode in force.
+WorkingReal nearestWhole(WorkingReal x);
 
 using Single = float;
 static_assert(sizeof(Single) == 4 && FLT_MANT_DIG == 24, "Single must be IEEE-754 binary32");
@@ -28,3 +87,5 @@ using StringValue = std::string;
 std::optional<Single> roundToSingle(WorkingReal x);
 
 } // namespace antena
+
+#undef ANTENA_NATIVE_WORKING_REAL

@@ -56,7 +56,7 @@ void RunTime::checkPendingError() {
 }
 
 void RunTime::store(Single& variable, WorkingReal value) {
-    if (std::isnan(value)) {
+    if (isNaN(value)) {
         noteArithmeticFailure(errIllegalCall);
     } else if (auto rounded = roundToSingle(value)) {
         variable = *rounded;

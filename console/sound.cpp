@@ -3,13 +3,12 @@
 #include "console/run_errors.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace antena {
 
 namespace {
 
-constexpr WorkingReal longestDuration = 67108864.0L; // 2^26 clock ticks
+constexpr std::int32_t longestDuration = 67108864; // 2^26 clock ticks
 constexpr int lowestFrequency = 37;
 
 } // namespace
@@ -91,12 +90,9 @@ std::uint64_t NotePlayer::ticksToBoundary() const {
 }
 
 std::uint32_t noteLengthTicks(WorkingReal durationClockTicks) {
-    // Scaling by 32 is exact; round half to even by hand so the result does not depend on the
-    // floating-point environment.
-    const WorkingReal scaled = durationClockTicks * playerTicksPerClockTick;
-    WorkingReal whole = std::floor(scaled);
-    const WorkingReal fraction = scaled - whole;
-    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    // Scaling by 32 is exact; the rounding to even does not depend on the floating-point
+    // environment.
+    const WorkingReal whole = nearestWhole(durationClockTicks * playerTicksPerClockTick);
     const auto ticks = static_cast<std::uint32_t>(whole);
     return ticks == 0 ? 1 : ticks;
 }

@@ -147,7 +147,8 @@ TEST(FormatNumberField, WritesTheWorkedAntennaResults) {
 }
 
 TEST(FormatNumberField, ShortElementAt7MHzOverflowsWithSixteenDigits) {
-    const WorkingReal numerator = 99.0000000000000046629367034256574697792530059814453125L;
+    // 0.66 (the double) times 150: 891712726219358250 * 2^-53, exact in the working format.
+    const WorkingReal numerator = scaleByPowerOfTwo(WorkingReal(891712726219358250), -53);
     const Single length066 = *roundToSingle(numerator / static_cast<WorkingReal>(7.05f));
     EXPECT_EQ(formatOnce("#.## m", length066), "%14.04255294799805  m");
 }

@@ -53,7 +53,7 @@ const ReadCase readCases[] = {
     {"1E325", 0.0L, 0.0f},
     {"1E40", 1e40L, std::nullopt},
     // 10^50 is a rounded power: the result is one division by it.
-    {"1E-50", 1.0L / 1e50L, 0.0f},
+    {"1E-50", WorkingReal(1) / WorkingReal(1e50L), 0.0f},
     {"&H1C", 28.0L, 28.0f},
     {"&h1c", 28.0L, 28.0f},
     {"&O17", 15.0L, 15.0f},
@@ -80,7 +80,7 @@ const ReadCase readCases[] = {
     {".000000000000000001E324", 1e306L, std::nullopt},
     {"1E306", 1e306L, std::nullopt},
     {"1E307", 0.0L, 0.0f},
-    {"1.5E-305", 15.0L / 1e306L, 0.0f},
+    {"1.5E-305", WorkingReal(15) / WorkingReal(1e306L), 0.0f},
     {"1.5E-306", 0.0L, 0.0f},
     // Radix forms: other letters as digits, sign of the upper half, stop at non-digits.
     {"&HFf", 255.0L, 255.0f},
@@ -97,7 +97,7 @@ TEST(ReadNumber, ReadsEachTextToItsWorkingValueAndStoredSingle) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         const WorkingReal r = readNumber(c.text);
         EXPECT_EQ(r, c.result);
-        EXPECT_EQ(std::signbit(r), std::signbit(c.result));
+        EXPECT_EQ(signBit(r), signBit(c.result));
         const std::optional<Single> stored = roundToSingle(r);
         ASSERT_EQ(stored.has_value(), c.stored.has_value());
         if (stored) {
@@ -109,13 +109,14 @@ TEST(ReadNumber, ReadsEachTextToItsWorkingValueAndStoredSingle) {
 
 TEST(ReadNumber, NegativeZeroComparesEqualToZero) {
     const WorkingReal r = readNumber("-0");
-    EXPECT_TRUE(std::signbit(r));
+    EXPECT_TRUE(signBit(r));
     EXPECT_TRUE(r == 0);
 }
 
 TEST(ReadNumber, TextsWithoutExponentAreCorrectlyRounded) {
     // A long mantissa divided by 10^18: one rounding of the exact quotient.
-    EXPECT_EQ(readNumber(".123456789012345678"), 123456789012345678.0L / 1e18L);
+    EXPECT_EQ(readNumber(".123456789012345678"),
+              WorkingReal(123456789012345678) / WorkingReal(1000000000000000000));
     EXPECT_EQ(readNumber("0.1"), 0.1L);
     EXPECT_EQ(readNumber("999999999999999999"), 999999999999999999.0L);
 }

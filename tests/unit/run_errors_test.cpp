@@ -50,7 +50,7 @@ TEST(RunTime, StoredOverflowIsPendingUntilTheEndOfTheStep) {
         RunTime rt;
         Single v = 1;
         rt.store(v, c.value);
-        EXPECT_EQ(rt.pendingError(), c.pending) << static_cast<double>(c.value);
+        EXPECT_EQ(rt.pendingError(), c.pending) << "case " << &c - cases;
         if (c.pending) {
             EXPECT_EQ(v, 1.0f); // the variable keeps its value
             try {
