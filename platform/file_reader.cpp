@@ -59,7 +59,7 @@ HostFileReader::open(const StringValue& name) {
         struct stat info {};
         if (error == ENOENT && slash != std::string::npos && slash > 0 &&
             ::stat(path.substr(0, slash).c_str(), &info) != 0)
-            return PlatformFailure{3};
+            return PlatformFailure{FailureCode::pathNotFound};
         return failureForErrno(error);
     }
     return std::make_unique<HostOpenFile>(fd);

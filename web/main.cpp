@@ -1,7 +1,7 @@
 // The web edition's entry: the program assembled from the page's adapters, run again and
 // again. Every wait suspends the program and returns the page to its event loop.
 
-#include "calc/program_flow.h"
+#include "calc/program.h"
 #include "web/page_console.h"
 #include "web/page_files.h"
 #include "web/page_launch.h"
@@ -16,26 +16,29 @@ namespace {
 
 PageFiles files;
 
-// Everything one run of the program holds.
-struct Program {
-    Program()
-        : keyboard(keys, screen, &display), launcher(pageEnvironment(), runner, handover, screen),
-          flow({screen, keyboard, pageSound.sound(), runTime, format, files, launcher}, vars) {
-        screen.setBell(&pageSound.sound());
-        pageSound.sound().setWaitHook([this] { display.present(screen); });
+// One run of the program in the page.
+class PageEdition final : private SoundListener {
+  public:
+    PageEdition()
+        : sound_(this), program_({keys_, &display_, sound_.sound(), files, runner_, handover_,
+                                  pageEnvironment()}) {}
+
+    void run() {
+        program_.run();
+        display_.present(program_.screen());
     }
-    PageSound pageSound;
-    TextScreen screen;
-    PageDisplay display;
-    PageKeys keys;
-    Keyboard keyboard;
-    RunTime runTime;
-    FieldFormat format;
-    PageHandover handover;
-    PageRunner runner;
-    CommandLauncher launcher;
-    ProgramVariables vars;
-    ProgramFlow flow;
+    const TextScreen& screen() const { return program_.screen(); }
+
+  private:
+    // The screen is brought up to date whenever the program is about to wait for the sound.
+    void beforeWait() override { display_.present(program_.screen()); }
+
+    PageDisplay display_;
+    PageKeys keys_;
+    PageSound sound_;
+    PageRunner runner_;
+    PageHandover handover_;
+    Program program_;
 };
 
 const TextScreen* shown = nullptr;
@@ -65,10 +68,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* antena_cell_storage() {
 int main() {
     using namespace antena;
     for (;;) {
-        auto program = std::make_unique<Program>();
-        shown = &program->screen;
-        program->flow.run();
-        program->display.present(program->screen);
+        auto edition = std::make_unique<PageEdition>();
+        shown = &edition->screen();
+        edition->run();
         announceEndAndWait();
         shown = nullptr;
     }

@@ -5,8 +5,6 @@
 namespace antena {
 namespace {
 
-constexpr int fileNotFound = 2;
-
 class OpenBytes : public OpenFile {
   public:
     explicit OpenBytes(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
@@ -26,7 +24,7 @@ class OpenBytes : public OpenFile {
 
 std::variant<std::unique_ptr<OpenFile>, PlatformFailure> PageFiles::open(const StringValue& name) {
     const auto found = files_.find(name);
-    if (found == files_.end()) return PlatformFailure{fileNotFound};
+    if (found == files_.end()) return PlatformFailure{FailureCode::fileNotFound};
     return std::make_unique<OpenBytes>(found->second);
 }
 

@@ -18,10 +18,9 @@ class RecordingDriver : public SoundDriver {
     explicit RecordingDriver(std::vector<std::uint16_t>& ticks) : ticks_(ticks) {}
     void bind(Sound& sound) { sound_ = &sound; }
     void playerStarted() override {}
-    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
-        lock.unlock();
+    bool advanceWhileWaiting() override {
         ticks_.push_back(sound_->playerTick());
-        lock.lock();
+        return true;
     }
 
   private:
@@ -37,7 +36,7 @@ EM_ASYNC_JS(void, antena_wait_player, (), { await Module.page.audio.waitForPlaye
 EM_ASYNC_JS(void, antena_sound_finish, (), { await Module.page.audio.finish(); });
 // clang-format on
 
-PageSound::PageSound() : sound_(this) {
+PageSound::PageSound(SoundListener* listener) : sound_(this, listener) {
     current = this;
 }
 
@@ -55,11 +54,9 @@ void PageSound::playerStarted() {
     antena_player_started();
 }
 
-void PageSound::waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) {
-    // The page runs the player while the program is suspended here.
-    lock.unlock();
+bool PageSound::advanceWhileWaiting() {
     antena_wait_player();
-    lock.lock();
+    return true;
 }
 
 void PageSound::finish() {

@@ -13,7 +13,7 @@ namespace antena {
 
 class PageSound : private SoundDriver {
   public:
-    PageSound();
+    explicit PageSound(SoundListener* listener);
     ~PageSound() override;
     PageSound(const PageSound&) = delete;
     PageSound& operator=(const PageSound&) = delete;
@@ -26,8 +26,8 @@ class PageSound : private SoundDriver {
 
   private:
     void playerStarted() override;
-    void waitForPlayer(std::unique_lock<std::mutex>& lock,
-                       std::condition_variable& changed) override;
+    // The page moves the player on this same thread while the program is suspended here.
+    bool advanceWhileWaiting() override;
     void finish() override;
 
     Sound sound_;

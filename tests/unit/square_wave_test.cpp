@@ -146,12 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RenderedNote,
 // Renders whenever the program would wait, as the audio callback would.
 class OfflineDevice : public SoundDriver {
   public:
-    explicit OfflineDevice(Sound& sound) : ticks_(sound), wave_(rate) { sound.setDriver(this); }
+    OfflineDevice() : wave_(rate) {}
     void playerStarted() override {}
-    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
-        lock.unlock();
+    bool advanceWhileWaiting() override {
         renderMore();
-        lock.lock();
+        return true;
     }
     void finish() override {
         while (!wave_.settled()) renderMore();
@@ -162,15 +161,16 @@ class OfflineDevice : public SoundDriver {
         out.insert(out.end(), buffer, buffer + 512);
     }
     std::vector<float> out;
+    Sound sound{this};
 
   private:
-    SoundTicks ticks_;
+    SoundTicks ticks_{sound};
     SquareWave wave_;
 };
 
 TEST(RenderedChime, SoundsFortyNotesFor440TicksWithNoGap) {
-    Sound sound;
-    OfflineDevice device(sound);
+    OfflineDevice device;
+    Sound& sound = device.sound;
     ChimeCounters counters;
     PlayChime(sound, counters);
     sound.waitSoundDone();
@@ -238,7 +238,7 @@ TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
     double spur = 0;
     double spurHz = 0;
     const double guard = 12 * binHz; // the window's main lobe and its nearest side lobes
-    for (std::size_t b = 0; b * binHz < 20000; ++b) {
+    for (std::size_t b = 0; static_cast<double>(b) * binHz < 20000; ++b) {
         const double f = static_cast<double>(b) * binHz;
         const double nearest = std::round(f / f0) * f0; // DC counts as harmonic 0
         if (std::abs(f - nearest) <= guard) continue;

@@ -22,10 +22,9 @@ class RenderingDriver : public antena::SoundDriver {
     RenderingDriver(antena::SquareWave& wave, std::vector<float>& out) : wave_(wave), out_(out) {}
     void bind(antena::Sound& sound) { ticks_ = std::make_unique<antena::SoundTicks>(sound); }
     void playerStarted() override {}
-    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
-        lock.unlock();
+    bool advanceWhileWaiting() override {
         renderChunk();
-        lock.lock();
+        return true;
     }
     void renderChunk() {
         const std::size_t at = out_.size();
