@@ -49,15 +49,16 @@ std::vector<double> makeStepTable() {
     double previous = impulse(0);
     for (int m = 1; m <= points; ++m) {
         const double value = impulse(m * dx);
-        step[m] = step[m - 1] + (previous + value) * dx / 2;
+        const auto at = static_cast<std::size_t>(m);
+        step[at] = step[at - 1] + (previous + value) * dx / 2;
         previous = value;
     }
-    const double total = step[points];
+    const double total = step.back();
     for (double& v : step) v /= total;
     auto stepAt = [&](int gridIndex) {
         if (gridIndex <= 0) return 0.0;
         if (gridIndex >= points) return 1.0;
-        return step[gridIndex];
+        return step[static_cast<std::size_t>(gridIndex)];
     };
     std::vector<double> table(static_cast<std::size_t>(phases + 1) * (taps + 1));
     for (int j = 0; j <= phases; ++j) {
@@ -65,7 +66,7 @@ std::vector<double> makeStepTable() {
             // H(i + 1 - frac) - H(i - frac), frac = j / phases.
             const int upper = ((i + 1) * phases - j) * integrationSteps;
             const int lower = (i * phases - j) * integrationSteps;
-            table[static_cast<std::size_t>(j) * (taps + 1) + i] = stepAt(upper) - stepAt(lower);
+            table[static_cast<std::size_t>(j * (taps + 1) + i)] = stepAt(upper) - stepAt(lower);
         }
     }
     return table;
@@ -165,9 +166,10 @@ void SquareWave::addStep(std::uint64_t clock, float delta) {
     const std::uint64_t fractionNum = (scaled % toneClockHz) * phases;
     const std::uint64_t row = fractionNum / toneClockHz;
     const double weight = static_cast<double>(fractionNum % toneClockHz) / toneClockHz;
-    const double* lower = &table_[row * (taps + 1)];
+    // Both indices are small (a table row, a place in the chunk), also where size_t is 32 bits.
+    const double* lower = &table_[static_cast<std::size_t>(row * (taps + 1))];
     const double* upper = lower + (taps + 1);
-    double* target = &deltas_[index - chunkStart_];
+    double* target = &deltas_[static_cast<std::size_t>(index - chunkStart_)];
     for (int i = 0; i <= taps; ++i) {
         target[i] += delta * (lower[i] + weight * (upper[i] - lower[i]));
     }
