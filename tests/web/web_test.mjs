@@ -46,13 +46,13 @@ function rowText(cells, row) { // rows from 1
 const screenText = cells => Array.from({ length: 25 }, (_, i) => rowText(cells, i + 1));
 const attribute = (cells, row, column) => cells[2 * ((row - 1) * 80 + column - 1) + 1];
 
-// The terminal edition's screen for an entry, as its print mode gives it.
-function nativeScreen(entry) {
-    const out = execFileSync(antena, [entry], { encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' } });
-    const lines = out.split('\n').slice(0, 25);
-    assert.equal(lines.length, 25);
-    return lines;
+// The terminal edition's screens for entries, as its print mode gives them.
+function nativeScreens(entries) {
+    const out = execFileSync(antena, entries, { encoding: 'utf8', env: { ...process.env, NO_COLOR: '1' } });
+    const lines = out.split('\n');
+    return entries.map((_, i) => lines.slice(25 * i, 25 * i + 25));
 }
+const nativeScreen = entry => nativeScreens([entry])[0];
 
 async function openPage(query = '') {
     const page = await browser.context.newPage();
@@ -198,6 +198,32 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
     await page.keyboard.press('Space');
     await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt of a new run');
     assert.equal(await page.evaluate(() => window.antena.status()), '');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('entries that try the number reading and the field formats give the terminal edition\'s screens', async () => {
+    // The web edition computes with the software working real; the terminal edition with
+    // whatever this processor has.
+    const entries = ['14.2', '&H1C', '144,5', '-14.2', '1E-3', '0.1357', '432.1', '7.0999999',
+        '1D2', '  50.1', '.5', '65535', '1.5E+3', '28.000001', '3.9999999E+1'];
+    const expected = nativeScreens(entries);
+    const { page, errors } = await openPage();
+    for (const [i, entry] of entries.entries()) {
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'a fresh prompt');
+        await typeLine(page, entry);
+        const deadline = Date.now() + 10000;
+        let rows;
+        do {
+            rows = screenText(await cellsOf(page)).map(r => r.trimEnd());
+            if (rows.every((row, r) => row === expected[i][r].trimEnd())) break;
+            await page.waitForTimeout(20);
+        } while (Date.now() < deadline);
+        assert.deepEqual(rows, expected[i].map(r => r.trimEnd()), entry);
+        await page.keyboard.press('Space');
+        await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+        await page.keyboard.press('s');
+    }
     assert.deepEqual(errors, []);
     await page.close();
 });
