@@ -290,6 +290,38 @@ test('the canvas: the 16 colours at their values, backgrounds, blink on its own 
     await page.close();
 });
 
+test('the screen scales by whole device pixels where the window allows, fitting it otherwise', async () => {
+    const { page } = await openPage();
+    const session = await page.context().newCDPSession(page);
+    const cases = [ // window, device pixel ratio, the screen's width in CSS pixels
+        { width: 1320, height: 900, dpr: 1, screen: 1280 }, // 2 x 2 device pixels a canvas pixel
+        { width: 800, height: 700, dpr: 2, screen: 640 },   // 2 x 2 on a high-density display
+        { width: 800, height: 700, dpr: 3, screen: 640 },   // 3 x 3
+        { width: 400, height: 700, dpr: 3, screen: 640 / 3 },  // 1 x 1: still whole
+        { width: 500, height: 400, dpr: 1, screen: null },  // too small for 1 x 1: fitted
+    ];
+    for (const c of cases) {
+        await session.send('Emulation.setDeviceMetricsOverride',
+            { width: c.width, height: c.height, deviceScaleFactor: c.dpr, mobile: false });
+        await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+        const box = await page.evaluate(() => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return { width: r.width, height: r.height, dpr: window.devicePixelRatio };
+        });
+        assert.equal(box.dpr, c.dpr);
+        assert.ok(Math.abs(box.height / box.width - 400 / 640) < 0.005, `the shape is kept: ${JSON.stringify(box)}`);
+        if (c.screen !== null) {
+            // Layout keeps sixty-fourths of a pixel.
+            assert.ok(Math.abs(box.width - c.screen) < 1 / 32, `${JSON.stringify(c)}: ${box.width}`);
+            const devicePixels = box.width * c.dpr / 640;
+            assert.ok(Math.abs(devicePixels - Math.round(devicePixels)) < 1e-3, 'whole device pixels');
+        } else {
+            assert.ok(box.width < 640 && box.width <= c.width, `${JSON.stringify(c)}: ${box.width}`);
+        }
+    }
+    await page.close();
+});
+
 test('notes queued before the first gesture wait for it, then play: the drawing missing', async () => {
     const page = await browser.context.newPage();
     await page.route('**/antena1.cdr', route => route.fulfill({ status: 404, body: '' }));
