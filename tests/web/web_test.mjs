@@ -164,6 +164,8 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
 
     // The canvas: the credit's R in light cyan, a box-drawing join of the drawing in its colour.
     await expectGlyph(page, cells, 22, 54, 0x55ffff);
+    // Nothing blinks on this screen: the blinking layer is not animated.
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('blink')).animationName), 'none');
     const boomColumn = rowText(cells, 5).indexOf('║') + 1;
     assert.ok(boomColumn > 0, 'the boom crosses row 5');
     await expectGlyph(page, cells, 5, boomColumn, cga[attribute(cells, 5, boomColumn) & 15]);
@@ -190,6 +192,8 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
     await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
     await page.keyboard.press('T');
     await waitForRow(page, 1, row => row.startsWith('73 Dx de QX7RB....'), 'the farewell');
+    // Once the last note has been heard the audio context rests.
+    await page.waitForFunction(() => window.antena.audio.context.state === 'suspended');
     await page.waitForFunction(() => window.antena.ended());
     cells = await cellsOf(page);
     assert.ok(screenText(cells).slice(1).every(row => row.trim() === ''), 'only the farewell stays');

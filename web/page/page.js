@@ -54,6 +54,10 @@ class CanvasConsole {
         this.shown.set(cells);
         this.fresh = false;
         if (bottom >= 0) {
+            // The blinking layer is animated only while some cell blinks.
+            let blinking = false;
+            for (let i = 1; i < 4000 && !blinking; i += 2) blinking = (cells[i] & 0x80) !== 0;
+            this.overlay.canvas.classList.toggle('blinking', blinking);
             const x = left * cellWidth, y = top * cellHeight;
             const w = (right - left + 1) * cellWidth, h = (bottom - top + 1) * cellHeight;
             this.base.putImageData(this.baseImage, 0, 0, x, y, w, h);
@@ -161,6 +165,7 @@ class PageAudio {
         this.starting = false;
         this.timerMode = params.has('mute');
         this.timer = null;
+        this.suspendWhenDrained = false;
         this.waiters = [];
         this.drainWaiters = [];
         this.tickBuffer = 0;
@@ -208,8 +213,13 @@ class PageAudio {
     playing() { return this.module !== null && this.module._antena_player_playing() !== 0; }
 
     playerStarted() {
-        if (this.node) this.node.port.postMessage({ start: true });
-        else if (this.timerMode) this.startTimer();
+        if (this.node) {
+            this.suspendWhenDrained = false;
+            if (this.context.state === 'suspended') this.context.resume();
+            this.node.port.postMessage({ start: true });
+        } else if (this.timerMode) {
+            this.startTimer();
+        }
     }
 
     waitForPlayer() { return new Promise(resolve => this.waiters.push(resolve)); }
@@ -237,12 +247,19 @@ class PageAudio {
     fromWorklet(message) {
         if (message.need) {
             const ticks = this.runTicks(message.need);
-            this.node.port.postMessage({ ticks, playing: this.playing() }, [ticks.buffer]);
+            const playing = this.playing();
+            this.node.port.postMessage({ ticks, playing }, [ticks.buffer]);
+            if (!playing) {
+                // Idle: once the last note has been heard the context stops until the next.
+                this.suspendWhenDrained = true;
+                this.node.port.postMessage({ drain: true });
+            }
         }
         if (message.drained) {
             const waiters = this.drainWaiters;
             this.drainWaiters = [];
             for (const done of waiters) done();
+            if (this.suspendWhenDrained && !this.playing()) this.context.suspend();
         }
     }
 
