@@ -312,12 +312,8 @@ async function start() {
     const hooks = { keys, audio, presents: 0, presentListeners: [] };
     window.antena = hooks;
 
-    const glyphs = await fetchBytes('cp437-8x16.bin');
-    const display = new CanvasConsole(glyphs);
-    display.listeners.push(() => {
-        ++hooks.presents;
-        for (const listener of hooks.presentListeners) listener();
-    });
+    const glyphs = fetchBytes('cp437-8x16.bin');
+    let display = null; // made once the glyphs are in, before the program draws anything
     let ended = false;
 
     const page = {
@@ -334,7 +330,13 @@ async function start() {
             ended = false;
         },
     };
-    const module = await createAntena({ page });
+    // The module compiles while the font and the drawing arrive.
+    const [module, glyphBytes] = await Promise.all([createAntena({ page }), glyphs]);
+    display = new CanvasConsole(glyphBytes);
+    display.listeners.push(() => {
+        ++hooks.presents;
+        for (const listener of hooks.presentListeners) listener();
+    });
     audio.attach(module);
 
     const bytes = await drawing;
