@@ -54,8 +54,9 @@ function nativeScreens(entries) {
 }
 const nativeScreen = entry => nativeScreens([entry])[0];
 
-async function openPage(query = '') {
+async function openPage(query = '', init = null) {
     const page = await browser.context.newPage();
+    if (init) await page.addInitScript(init);
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
     await page.goto(server.url + query);
@@ -341,8 +342,11 @@ test('notes queued before the first gesture wait for it, then play: the drawing 
     await page.close();
 });
 
-test('muted, the notes keep their time in silence and the dialogue goes on', async () => {
-    const { page, errors } = await openPage('?mute');
+for (const [name, query, init] of [
+    ['muted', '?mute', null],
+    ['without Web Audio', '', () => { delete window.AudioContext; }],
+]) test(`${name}, the notes keep their time in silence and the dialogue goes on`, async () => {
+    const { page, errors } = await openPage(query, init);
     await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
     await typeLine(page, '14.2');
     await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the boom');

@@ -199,6 +199,12 @@ class PageAudio {
         });
         node.port.onmessage = event => this.fromWorklet(event.data);
         node.connect(this.context.destination);
+        // A context the browser keeps from running would hold the notes for ever.
+        await Promise.race([this.context.resume(), new Promise(done => setTimeout(done, 1000))]);
+        if (this.context.state !== 'running') {
+            this.context.close();
+            throw new Error(`the audio context stays ${this.context.state}`);
+        }
         this.node = node;
         if (this.playing()) node.port.postMessage({ start: true });
     }
@@ -215,7 +221,7 @@ class PageAudio {
     playerStarted() {
         if (this.node) {
             this.suspendWhenDrained = false;
-            if (this.context.state === 'suspended') this.context.resume();
+            this.context.resume(); // also after a suspension still under way
             this.node.port.postMessage({ start: true });
         } else if (this.timerMode) {
             this.startTimer();
