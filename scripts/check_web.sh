@@ -10,6 +10,6 @@ echo "== web edition: WebAssembly build (build-web/)"
 echo "== web edition: browser tests (headless Chromium)"
 cd "$top/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
-SITE="$top/build-web/site" ANTENA="$top/build/antena" \
-CHIME_RENDER="$top/build/tests/web_chime_render" ARTIFACTS="$top/build-web/artifacts" \
+SITE="$top/build-web/site" ANTENA="$top/build/antena" ARTIFACTS="$top/build-web/artifacts" \
+CHIME_RENDER="$top/build/tests/web_chime_render" FONT_TOOL="$top/build/tools/font_tool" \
     timeout 300 node --test --test-reporter=spec web_test.mjs

@@ -1,8 +1,9 @@
 // The page's sound: the program's note player runs here, on the page's thread, and hands the
 // divisor of every player tick to the audio worklet, which renders the square wave at the
 // audio context's own rate. The worklet asks for ticks a little ahead of what it plays, so
-// the player runs on the audio clock. Without audio (muted, refused, or not yet allowed by
-// the browser) the page's timer asks instead, in real time.
+// the player runs on the audio clock. Muted, or where the browser gives no audio, the page's
+// timer asks instead, in real time. Until the first gesture allows the page to sound, queued
+// notes wait.
 #pragma once
 
 #include "console/sound.h"

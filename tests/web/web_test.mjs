@@ -4,10 +4,11 @@
 // renderer.
 //
 //   SITE=build-web/site ANTENA=build/antena CHIME_RENDER=build/tests/web_chime_render \
-//   ARTIFACTS=build-web/artifacts node --test tests/web/web_test.mjs
+//   FONT_TOOL=build/tools/font_tool ARTIFACTS=build-web/artifacts node --test tests/web/web_test.mjs
+// (scripts/check_web.sh does all of it.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -17,6 +18,7 @@ import { serve, launch } from './harness.mjs';
 const site = resolve(process.env.SITE || 'build-web/site');
 const antena = resolve(process.env.ANTENA || 'build/antena');
 const chimeRender = resolve(process.env.CHIME_RENDER || 'build/tests/web_chime_render');
+const fontTool = resolve(process.env.FONT_TOOL || 'build/tools/font_tool');
 const artifacts = resolve(process.env.ARTIFACTS || 'build-web/artifacts');
 const { codePage437 } = await import(pathToFileURL(join(site, 'codepage.js')).href);
 const glyphs = readFileSync(join(site, 'cp437-8x16.bin'));
@@ -265,6 +267,31 @@ test('zero, letters and an overflow: a beep and the prompt again, the trap once,
     assert.match(await page.evaluate(() => window.antena.status()), /cualquier tecla/);
     assert.deepEqual(errors, []);
     await page.close();
+});
+
+test('the console font: box drawing joins across cells, and a font without the glyphs is refused', () => {
+    const rows = byte => Array.from(glyphs.subarray(byte * 16, byte * 16 + 16));
+    const full = byte => rows(byte).filter(r => r === 0xff).length;
+    assert.equal(full(0xc4), 1, '─ reaches both sides');
+    assert.equal(full(0xcd), 2, '═ reaches both sides twice');
+    for (const byte of [0xb3, 0xba]) { // │ ║ reach top and bottom in the same columns
+        const r = rows(byte);
+        assert.ok(r[0] !== 0 && r.every(x => x === r[0]), `${byte.toString(16)}: ${r}`);
+    }
+    assert.ok(rows(0xdb).every(r => r === 0xff), '█ fills the cell');
+    assert.ok(rows(0x20).every(r => r === 0) && rows(0x00).every(r => r === 0), 'blanks');
+
+    const work = mkdtempSync(join(tmpdir(), 'antena-font-'));
+    try {
+        const latin = join(work, 'latin1.pcf');
+        execFileSync('sh', ['-c', `gzip -dc /usr/share/fonts/X11/misc/ter-u16n_iso-8859-1.pcf.gz > ${latin}`]);
+        const run = spawnSync(fontTool, [latin, join(work, 'g.bin'), join(work, 'c.js')], { encoding: 'utf8' });
+        assert.equal(run.status, 1);
+        assert.match(run.stderr, / C9 \(U\+2554\)/); // ╔, one of those a Latin-1 font lacks
+        assert.doesNotMatch(run.stderr, / 41 \(U\+0041\)/);
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
 });
 
 test('the canvas: the 16 colours at their values, backgrounds, blink on its own layer', async () => {
