@@ -3,7 +3,8 @@
 //   - bytes of the first visit, as served and gzip-compressed (-9);
 //   - navigation to the first full screen painted (the frame after the screen is drawn);
 //   - a key event to its echo drawn on the canvas, and to the frame that paints it.
-// Prints min / median / max and the ratio of the medians. Nothing here passes or fails.
+// The web edition with sound (the default) and muted (?mute). Prints min / median / max and
+// the ratio of the medians to the static page's. Nothing here passes or fails.
 //
 //   node bench/web/web_bench.mjs [SITE_DIR] [RUNS]     (after scripts/build_web.sh and
 //                                                       npm ci in tests/web)
@@ -109,13 +110,15 @@ try {
     const peer = await serve(work);
 
     const webFiles = readdirSync(site).filter(f => !f.endsWith('.png')).map(f => join(site, f));
-    const results = { web: { first: [], echo: [], drawn: [] }, static: { first: [], echo: [], drawn: [] } };
+    const variants = [['web', web, ''], ['muted', web, '?mute'], ['static', peer, '']];
+    const results = {};
+    for (const [name] of variants) results[name] = { first: [], echo: [], drawn: [] };
     for (let run = 0; run < runs; ++run) {
-        for (const [name, server] of [['web', web], ['static', peer]]) {
+        for (const [name, server, query] of variants) {
             const page = await browser.context.newPage();
-            if (name === 'web') await instrument(page);
+            if (server === web) await instrument(page);
             const before = { ...server.stats };
-            await page.goto(server.url);
+            await page.goto(server.url + query);
             await page.waitForFunction(() => window.bench && window.bench.firstFrame !== undefined);
             results[name].first.push(await page.evaluate(() => window.bench.firstFrame));
             if (run === 0) {
@@ -141,11 +144,13 @@ try {
         `(files ${webBytes.plain}, gzip -9 ${webBytes.gzip}); static ${results.static.servedBytes} served ` +
         `(files ${staticBytes.plain}, gzip -9 ${staticBytes.gzip}); ratio ${(webBytes.plain / staticBytes.plain).toFixed(2)} ` +
         `plain, ${(webBytes.gzip / staticBytes.gzip).toFixed(2)} gzip`);
-    console.log('                                     min   median      max');
+    console.log(`${''.padEnd(42)}     min   median      max   median / static`);
     for (const [what, key] of [['navigation to first full screen ms', 'first'], ['key to echo drawn ms', 'drawn'], ['key to echo painted ms', 'echo']]) {
-        const w = stats(results.web[key]), s = stats(results.static[key]);
-        console.log(`${what.padEnd(34)} web ${fmt(w.min)} ${fmt(w.median)} ${fmt(w.max)}`);
-        console.log(`${''.padEnd(34)} static ${fmt(s.min)} ${fmt(s.median)} ${fmt(s.max)}   ratio of medians ${(w.median / s.median).toFixed(2)}`);
+        const floor = stats(results.static[key]).median;
+        for (const [name] of variants) {
+            const v = stats(results[name][key]);
+            console.log(`${(name === 'web' ? what : '').padEnd(34)} ${name.padStart(7)} ${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}   ${(v.median / floor).toFixed(2)}`);
+        }
     }
 } finally {
     web.close();
