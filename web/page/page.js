@@ -17,8 +17,6 @@ const paletteCss = palette.map(w =>
 
 // One player tick of the tone clock, in milliseconds.
 const tickMs = 2048 / 1193182 * 1000;
-// The worklet keeps this many ticks in hand, and asks for more below the low mark.
-const ticksAhead = 48, ticksLow = 24;
 
 const params = new URLSearchParams(location.search);
 const statusLine = document.getElementById('status');
