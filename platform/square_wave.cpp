@@ -166,9 +166,10 @@ void SquareWave::addStep(std::uint64_t clock, float delta) {
     const std::uint64_t fractionNum = (scaled % toneClockHz) * phases;
     const std::uint64_t row = fractionNum / toneClockHz;
     const double weight = static_cast<double>(fractionNum % toneClockHz) / toneClockHz;
-    const double* lower = &table_[row * (taps + 1)];
+    // Both indices are small (a table row, a place in the chunk), also where size_t is 32 bits.
+    const double* lower = &table_[static_cast<std::size_t>(row * (taps + 1))];
     const double* upper = lower + (taps + 1);
-    double* target = &deltas_[index - chunkStart_];
+    double* target = &deltas_[static_cast<std::size_t>(index - chunkStart_)];
     for (int i = 0; i <= taps; ++i) {
         target[i] += delta * (lower[i] + weight * (upper[i] - lower[i]));
     }

@@ -11,6 +11,8 @@ packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; 
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
 # The aarch64 cross build and its emulator; googletest brings the sources to cross-build.
 arm64_packages=(g++-aarch64-linux-gnu qemu-user googletest)
+# The web edition: its compiler, the browser its tests drive, and the font of its console.
+web_packages=(emscripten chromium xfonts-terminus gzip)
 
 # install_missing [more packages...]: those of the main build and any given.
 install_missing() {

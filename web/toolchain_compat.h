@@ -1,0 +1,17 @@
+// Included before every source of the web build. Debian's emscripten 3.1.6 ships a C++
+// library older than its compiler: std::bit_cast is missing from <bit>, though the compiler
+// has the builtin it is made of. Nothing here changes what the program computes.
+#pragma once
+
+#include <bit>
+#include <type_traits>
+
+#if !defined(__cpp_lib_bit_cast)
+namespace std {
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
+    return __builtin_bit_cast(To, from);
+}
+} // namespace std
+#endif
