@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h> // environ
@@ -26,6 +27,26 @@ extern "C" void noteSignal(int signal) {
 }
 
 constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Looked up before the spawn: not every host's posix_spawn reports a program that cannot be
+// executed (under user-mode emulation the child just exits 127).
+bool executableOnPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (;;) {
+        const std::size_t colon = dirs.find(':');
+        const std::string_view dir = colon == 0 || dirs.empty() ? "." : dirs.substr(0, colon);
+        std::string candidate;
+        candidate.append(dir).append("/").append(program);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        if (colon == std::string_view::npos) return false;
+        dirs.remove_prefix(colon + 1);
+    }
+}
 
 // While alive, an ending signal is only noted; at the end the old actions come back and a
 // noted signal is raised again, after every file is gone.
@@ -192,6 +213,7 @@ std::variant<std::string, SimulatorFailure> runInPrivateDirectory(const std::str
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     if (caughtSignal) return failure("interrupted");
+    if (!executableOnPath(program)) return failure(nec2cInstallHint);
     pid_t child = 0;
     if (int e = posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ))
         return failure(e == ENOENT ? std::string(nec2cInstallHint)
