@@ -1,6 +1,7 @@
 #include "app/analysis_mode.h"
 
 #include "analysis/analyze.h"
+#include "app/escaped_text.h"
 #include "app/print_mode.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ std::optional<double> readMillimetres(std::string_view text) {
 }
 
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
-    std::fprintf(err, "antena: entry '%.*s': %s\n", static_cast<int>(entry.size()), entry.data(),
+    std::fprintf(err, "antena: entry '%s': %s\n", escapeControlBytes(entry).c_str(),
                  message.c_str());
 }
 
@@ -78,7 +79,7 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
             request.diameterMm = mm;
         } else {
             problem = "antena: --diameter needs a diameter in millimetres above zero, not '" +
-                      std::string(*value) + "'";
+                      escapeControlBytes(*value) + "'";
         }
         return true;
     }
@@ -148,9 +149,8 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
     }
     if (request.patternFile) {
         if (designs.empty()) {
-            std::fprintf(err, "antena: no pattern to write to '%.*s'\n",
-                         static_cast<int>(request.patternFile->size()),
-                         request.patternFile->data());
+            std::fprintf(err, "antena: no pattern to write to '%s'\n",
+                         escapeControlBytes(*request.patternFile).c_str());
             return outputStatus(1, out, err);
         }
         const std::string path(*request.patternFile);
@@ -163,7 +163,7 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
             error = errno;
         }
         if (!written) {
-            std::fprintf(err, "antena: cannot write '%s': %s\n", path.c_str(),
+            std::fprintf(err, "antena: cannot write '%s': %s\n", escapeControlBytes(path).c_str(),
                          std::strerror(error));
             status = 1;
         }

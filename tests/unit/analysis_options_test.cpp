@@ -76,6 +76,7 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
         {{"--analyze", "--diameter", "-3", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--diameter", "2mm", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--diameter=inf", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--diameter", "\t\x1b]0;\a"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--pattern=", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--diameter", "20", "14.2"}, Mode::Invalid, false, false, false, 20, {}, {"14.2"}},
         {{"--pattern", "p.svg", "14.2"}, Mode::Invalid, false, false, false, {}, "p.svg", {"14.2"}},
@@ -100,7 +101,11 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
         EXPECT_EQ(cl.problem.empty(), c.mode != Mode::Invalid) << label;
         if (c.mode == Mode::Invalid) {
             EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << cl.problem;
-            EXPECT_EQ(cl.problem.find('\n'), std::string::npos) << cl.problem;
+            // The message reaches a terminal: a value typed with control bytes is shown escaped.
+            for (char ch : cl.problem) {
+                const auto byte = static_cast<unsigned char>(ch);
+                EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << label;
+            }
         }
     }
 }
