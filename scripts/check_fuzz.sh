@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./test's fuzz stage: every libFuzzer target briefly (20 s each, FUZZ_SECONDS to change).
-# For a longer run: scripts/fuzz.sh SECONDS [TARGET...].
+# For a longer run: scripts/fuzz.sh SECONDS [TARGET...]. A fixed seed here, so that a run of
+# the same tree goes the same way (0, libFuzzer's own choice, for the longer runs).
 set -euo pipefail
 echo "== fuzz targets (${FUZZ_SECONDS:-20} s each)"
-exec "$(dirname "$0")/fuzz.sh" "${FUZZ_SECONDS:-20}"
+FUZZ_SEED=${FUZZ_SEED:-1} exec "$(dirname "$0")/fuzz.sh" "${FUZZ_SECONDS:-20}"

@@ -41,7 +41,7 @@ for t in "${targets[@]}"; do
     # One process, no forks: the limit is wall time; rss_limit keeps a leak from eating the
     # machine. Sanitizer reports end the run.
     if ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-       "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+       "$exe" -max_total_time="$seconds" -seed="${FUZZ_SEED:-0}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
               -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
         edges=$(grep -oE 'Loaded [0-9]+ modules? +\(([0-9]+) inline 8-bit counters' "$log" |
                 grep -oE '[0-9]+ inline' | grep -oE '[0-9]+' | head -1)
