@@ -335,6 +335,7 @@ void Terminal::waitWhileTooSmall() {
 void Terminal::paint() {
     if (repaint_) renderer_.forgetScreen();
     repaint_ = false;
+    renderer_.setTerminalSize(columns_, rows_);
     std::string out;
     renderer_.frame(*screen_, visibleRows(), out);
     write(out, true);

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libasound2-dev tmux python3)
+packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
 
 install_missing() {
     local missing=()
