@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace antena {
@@ -41,6 +42,7 @@ class SquareWave {
     static constexpr int taps = 32;    // length of one step, in samples
     static constexpr int phases = 512; // fractional positions in the step table
     static constexpr float defaultAmplitude = 0.25f;
+    static constexpr std::size_t tableSize = (phases + 1) * (taps + 1);
 
     explicit SquareWave(int sampleRate, float amplitude = defaultAmplitude);
 
@@ -48,6 +50,9 @@ class SquareWave {
     float amplitude() const { return amplitude_; }
     // Samples an edge is delayed by, so that its step can start before its centre.
     static constexpr int delaySamples() { return taps / 2 + 1; }
+    // The band-limited step, built at compile time: row j (of phases + 1) is an edge at
+    // j / phases of a sample, as taps + 1 differences between neighbouring samples.
+    static std::span<const double> stepTable();
     // Whether divisor D is heard at this rate (its tone lies below the Nyquist frequency).
     bool audible(std::uint16_t divisor) const;
 
@@ -68,7 +73,6 @@ class SquareWave {
 
     int rate_;
     float amplitude_;
-    std::vector<double> table_;  // (phases + 1) rows of (taps + 1) step differences
     std::vector<double> deltas_; // chunkFrames + taps + 1 pending differences
     double sum_ = 0;             // running sum of the differences: the output level
     std::uint64_t sample_ = 0;   // index of the next sample to render

@@ -253,5 +253,52 @@ TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
     EXPECT_LT(db, -80.0);
 }
 
+// The compiled step table against the same step worked out here with the host's own sin,
+// sqrt and the Bessel series, integrated by the trapezoid rule on a four times finer grid.
+TEST(StepTable, MatchesTheWindowedSincStepWorkedOutAtRunTime) {
+    constexpr int taps = SquareWave::taps, phases = SquareWave::phases, fine = 4;
+    const double beta = 8.0, cutoff = 0.458, centre = taps / 2.0;
+    auto i0 = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 60; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    auto impulse = [&](double x) {
+        const double t = x - centre, u = t / centre;
+        const double window = std::abs(u) >= 1 ? 0 : i0(beta * std::sqrt(1 - u * u)) / i0(beta);
+        const double a = 2 * cutoff * t;
+        const double sinc = a == 0 ? 1 : std::sin(std::numbers::pi * a) / (std::numbers::pi * a);
+        return 2 * cutoff * sinc * window;
+    };
+    const int points = taps * phases * fine;
+    const double dx = 1.0 / (phases * fine);
+    std::vector<double> step(static_cast<std::size_t>(points) + 1, 0.0);
+    for (int m = 1; m <= points; ++m)
+        step[static_cast<std::size_t>(m)] = step[static_cast<std::size_t>(m - 1)] +
+                                            (impulse((m - 1) * dx) + impulse(m * dx)) * dx / 2;
+    const double total = step.back();
+    auto at = [&](int g) {
+        return g <= 0 ? 0.0 : g >= points ? 1.0 : step[static_cast<std::size_t>(g)] / total;
+    };
+    const auto table = SquareWave::stepTable();
+    ASSERT_EQ(table.size(), static_cast<std::size_t>((phases + 1) * (taps + 1)));
+    double worst = 0;
+    for (int j = 0; j <= phases; ++j) {
+        double rowSum = 0;
+        for (int i = 0; i <= taps; ++i) {
+            const double want = at(((i + 1) * phases - j) * fine) - at((i * phases - j) * fine);
+            const double got = table[static_cast<std::size_t>(j * (taps + 1) + i)];
+            worst = std::max(worst, std::abs(got - want));
+            rowSum += got;
+        }
+        EXPECT_NEAR(rowSum, 1.0, 1e-12) << "row " << j;
+    }
+    // The trapezoid's own error is near 1e-8; 80 dB would allow 1e-4.
+    EXPECT_LT(worst, 1e-7);
+}
+
 } // namespace
 } // namespace antena
