@@ -1,22 +1,20 @@
 #include "app/interactive.h"
 
-#include "calc/program_flow.h"
+#include "calc/program.h"
 #include "platform/audio_device.h"
 #include "platform/file_reader.h"
 #include "platform/process_runner.h"
 #include "platform/terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace antena {
 namespace {
 
 // The launched program gets the terminal in its normal mode and leaves its output on it.
-class TerminalHandover : public ConsoleHandover {
+class TerminalHandover final : public ConsoleHandover {
   public:
     explicit TerminalHandover(Terminal& terminal) : terminal_(terminal) {}
     void handOver(const TextScreen& screen) override { terminal_.handOver(screen); }
@@ -34,64 +32,57 @@ int startupFailure(std::string_view message) {
     return 0;
 }
 
-// Everything the run time takes at start: the fixed areas of the program.
-struct Program {
-    Program(Terminal& terminal, std::unique_ptr<HostSound> host)
-        : hostSound(std::move(host)), keyboard(terminal, screen, &terminal), handover(terminal),
-          files(installedDataDirectories()), launcher(hostEnvironment(), runner, handover, screen),
-          flow({screen, keyboard, hostSound->sound(), runTime, format, files, launcher}, vars) {
-        screen.setBell(&hostSound->sound());
+// The program on the terminal, with the host's sound, files and processes.
+class TerminalEdition final : private SoundListener {
+  public:
+    TerminalEdition(Terminal& terminal, const Settings& settings)
+        : terminal_(terminal), hostSound_(makeHostSound(settings.mute, this)), handover_(terminal),
+          files_(installedDataDirectories()),
+          program_({terminal, &terminal, hostSound_->sound(), files_, runner_, handover_,
+                    settings.environment}) {}
+
+    void run() {
+        program_.run();
+        terminal_.present(program_.screen());
     }
-    std::unique_ptr<HostSound> hostSound;
-    TextScreen screen;
-    Keyboard keyboard;
-    RunTime runTime;
-    FieldFormat format;
-    TerminalHandover handover;
-    HostFileReader files;
-    PosixProcessRunner runner;
-    CommandLauncher launcher;
-    ProgramVariables vars;
-    ProgramFlow flow;
+
+  private:
+    // The screen is brought up to date whenever the program is about to wait for the sound.
+    void beforeWait() override { terminal_.present(program_.screen()); }
+    // Without an audio device a refused key is still noticed: the terminal rings.
+    void beepStarted() override {
+        if (!hostSound_->muted() && !hostSound_->hasAudioDevice()) terminal_.ringBell();
+    }
+
+    Terminal& terminal_;
+    std::unique_ptr<HostSound> hostSound_; // its events come only once the program runs
+    TerminalHandover handover_;
+    HostFileReader files_;
+    PosixProcessRunner runner_;
+    Program program_;
 };
 
 } // namespace
 
-int runInteractive(bool mute) {
-    // Read and of no effect here: the arithmetic is the same either way, and a terminal has
-    // no retrace to wait for.
-    (void)readStartupSettings(std::getenv("87"), std::getenv("CGASNOWCHK"));
-
+int runInteractive(const Settings& settings) {
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>();
+        terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor});
     } catch (const TerminalUnavailable& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
 
-    std::unique_ptr<Program> program;
+    std::unique_ptr<TerminalEdition> edition;
     try {
-        program = std::make_unique<Program>(*terminal, makeHostSound(mute));
-        Sound& sound = program->hostSound->sound();
-        TextScreen& screen = program->screen;
-        sound.setWaitHook([&terminal, &screen] { terminal->present(screen); });
-        if (!program->hostSound->muted()) {
-            // Without an audio device a refused key is still noticed: the terminal rings.
-            HostSound* host = program->hostSound.get();
-            Terminal* term = terminal.get();
-            sound.setBeepStartListener([host, term] {
-                if (!host->hasAudioDevice()) term->ringBell();
-            });
-        }
+        edition = std::make_unique<TerminalEdition>(*terminal, settings);
     } catch (const std::bad_alloc&) {
         terminal.reset();
         auto message = failedStartupCheck({.fixedAreasObtained = false});
         return startupFailure(message.value_or(""));
     }
 
-    program->flow.run();
-    terminal->present(program->screen);
+    edition->run();
     terminal->restore();
     return 0;
 }

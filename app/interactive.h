@@ -2,9 +2,11 @@
 // program: the run time wired to the host.
 #pragma once
 
+#include "app/settings.h"
+
 namespace antena {
 
 // Runs the dialogue to its end; returns the exit status.
-int runInteractive(bool mute);
+int runInteractive(const Settings& settings);
 
 } // namespace antena

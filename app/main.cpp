@@ -1,12 +1,11 @@
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/print_mode.h"
+#include "app/settings.h"
 #include "platform/file_reader.h"
 #include "platform/screen_renderer.h"
-#include "platform/terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,14 +21,14 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::PrintCsv:
         return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
     case CommandLine::Mode::PrintScreens: {
+        const Settings settings = readSettings(cl.mute);
         std::optional<ColorMode> colors;
-        if (::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"))
-            colors = Terminal::announcesTruecolor(std::getenv("COLORTERM")) ? ColorMode::truecolor
-                                                                            : ColorMode::ansi16;
+        if (::isatty(STDOUT_FILENO) && !settings.noColor)
+            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
         return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
     }
     case CommandLine::Mode::Interactive: break;
     }
-    return runInteractive(cl.mute);
+    return runInteractive(readSettings(cl.mute));
 }

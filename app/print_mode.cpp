@@ -1,85 +1,28 @@
 #include "app/print_mode.h"
 
-#include "calc/program_flow.h"
+#include "app/print_adapters.h"
+#include "calc/program.h"
 #include "platform/screen_renderer.h"
 
 #include <charconv>
-#include <deque>
+#include <string>
 
 namespace antena {
 namespace {
-
-// Types an entry as a user would: its bytes, then Enter.
-class TypedEntry : public KeySource {
-  public:
-    void type(std::string_view text) {
-        for (char c : text) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
-        keys_.push_back(Key{13, 0});
-    }
-    std::optional<Key> pollKey() override {
-        if (keys_.empty()) return std::nullopt;
-        Key k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-    // The line editor only waits inside a line, and every typed entry ends with Enter.
-    Key waitKey() override { return pollKey().value_or(Key{13, 0}); }
-
-  private:
-    std::deque<Key> keys_;
-};
-
-// Nothing is heard here: every queued note is played out at once, so a request never waits.
-class InstantSound : public SoundDriver {
-  public:
-    explicit InstantSound(Sound& sound) : sound_(sound) {}
-    void playerStarted() override {
-        while (sound_.playing()) sound_.advancePlayer(1u << 20);
-    }
-
-  private:
-    Sound& sound_;
-};
-
-// Launching has no place in print mode.
-class NoProcesses : public ProcessRunner, public ConsoleHandover {
-  public:
-    std::optional<PlatformFailure> run(const std::string&,
-                                       const std::vector<std::string>&) override {
-        return PlatformFailure{1};
-    }
-    void handOver(const TextScreen&) override {}
-    void takeBack(const TextScreen&) override {}
-};
-
-std::string errorMeaning(int number) {
-    switch (number) {
-    case errOverflow: return "overflow";
-    case errFileNotFound: return "file not found (antena1.cdr)";
-    case errBadFileMode: return "antena1.cdr is not a screen image";
-    case errPathNotFound: return "path not found";
-    case errPermissionDenied: return "access denied";
-    default: return "run-time error";
-    }
-}
 
 // One entry through the program's own steps, on a fresh screen.
 class EntryRun {
   public:
     explicit EntryRun(FileReader& files)
-        : keyboard_(keys_, screen_), sound_(&driver_), driver_(sound_),
-          launcher_({}, none_, none_, screen_),
-          flow_({screen_, keyboard_, sound_, runTime_, format_, files, launcher_}, vars_) {
-        screen_.setBell(&sound_);
-    }
+        : program_({keys_, nullptr, sound_, files, none_, none_, {}}) {}
 
     // Empty when the results are written; otherwise the message for standard error.
     // The whole screen: the drawing, the entry and the twelve outputs.
     std::optional<std::string> runScreen(std::string_view entry) {
         return guarded([&] {
-            flow_.step(FlowState::ShowDrawing);
+            program_.flow().step(FlowState::ShowDrawing);
             if (!ask(entry)) return false;
-            flow_.step(FlowState::ComputeAndShow);
+            program_.flow().step(FlowState::ComputeAndShow);
             return true;
         });
     }
@@ -88,44 +31,38 @@ class EntryRun {
     // steps run, but nothing needs to be drawn or written onto the screen.
     std::optional<std::string> runValues(std::string_view entry) {
         return guarded([&] {
-            screen_.moveCursor(19, 50);
             if (!ask(entry)) return false;
-            computeDimensions(vars_.frequencyMHz, vars_.results, runTime_);
+            ProgramVariables& vars = program_.variables();
+            computeDimensions(vars.frequencyMHz, vars.results, program_.runTime());
             return true;
         });
     }
 
-    const TextScreen& screen() const { return screen_; }
-    const ProgramVariables& variables() const { return vars_; }
+    const TextScreen& screen() const { return program_.screen(); }
+    const ProgramVariables& variables() const { return program_.variables(); }
 
   private:
     bool ask(std::string_view entry) {
         keys_.type(entry);
-        return flow_.step(FlowState::AskFrequency) == FlowState::ComputeAndShow;
+        return program_.flow().step(FlowState::AskFrequency) == FlowState::ComputeAndShow;
     }
 
     template <class Steps> std::optional<std::string> guarded(Steps steps) {
         try {
             if (!steps()) return "reads as zero, not a frequency";
         } catch (RunError& error) {
-            runTime_.takeError(error);
-            return "error " + std::to_string(error.number) + " (" + errorMeaning(error.number) +
-                   ")";
+            program_.runTime().takeError(error);
+            return "error " + std::to_string(error.number) + " (" +
+                   std::string(errorMeaning(error.number)) + ")";
         }
         return std::nullopt;
     }
 
     TypedEntry keys_;
-    TextScreen screen_;
-    Keyboard keyboard_;
-    Sound sound_;
-    InstantSound driver_;
-    RunTime runTime_;
-    FieldFormat format_;
+    InstantSound driver_{sound_};
+    Sound sound_{&driver_};
     NoProcesses none_;
-    CommandLauncher launcher_;
-    ProgramVariables vars_;
-    ProgramFlow flow_;
+    Program program_;
 };
 
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
@@ -177,12 +114,7 @@ PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* o
     std::fputs("entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
                "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
                out);
-    // The values do not depend on the drawing, so it is neither needed nor read here.
-    class NoFiles : public FileReader {
-        std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override {
-            return PlatformFailure{2};
-        }
-    } noFiles;
+    NoFiles noFiles;
     EntryRun run(noFiles);
     std::string row;
     for (std::string_view entry : entries) {

@@ -38,25 +38,26 @@ constexpr std::string_view feedGapText = "56 mm";
 
 } // namespace
 
-void computeDimensions(Single frequencyMHz, AntennaResults& r, RunTime& rt) {
+void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& runTime) {
     const WorkingReal f = frequencyMHz;
     auto step = [&](int position, Single& variable, WorkingReal value) {
-        rt.atStep(position);
-        rt.store(variable, value);
-        rt.checkPendingError();
+        runTime.atStep(position);
+        runTime.store(variable, value);
+        runTime.checkPendingError();
     };
-    step(posLength132, r.length132, rt.divide(132, f));
-    step(posLength134, r.length134, rt.divide(134, f));
-    step(posLength138, r.length138, rt.divide(138, f));
-    step(posLength143, r.length143, rt.divide(143, f));
-    step(posLength150, r.length150, rt.divide(150, f));
-    step(posGap588, r.gap588, rt.divide(static_cast<WorkingReal>(gapNumerator), f));
-    step(posGap70, r.gap70, rt.divide(70, f));
+    step(posLength132, results.length132, runTime.divide(132, f));
+    step(posLength134, results.length134, runTime.divide(134, f));
+    step(posLength138, results.length138, runTime.divide(138, f));
+    step(posLength143, results.length143, runTime.divide(143, f));
+    step(posLength150, results.length150, runTime.divide(150, f));
+    step(posGap588, results.gap588, runTime.divide(static_cast<WorkingReal>(gapNumerator), f));
+    step(posGap70, results.gap70, runTime.divide(70, f));
     // From the two stored values: the product and the sum are exact in the working format.
-    step(posOverallLength, r.overallLength,
-         static_cast<WorkingReal>(r.gap70) + 3 * static_cast<WorkingReal>(r.gap588));
+    step(posOverallLength, results.overallLength,
+         static_cast<WorkingReal>(results.gap70) + 3 * static_cast<WorkingReal>(results.gap588));
     // 0.66 x 150 in the working format is 99.00000000000000466..., not 99.
-    step(posLength066, r.length066, rt.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
+    step(posLength066, results.length066,
+         runTime.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
 }
 
 void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format) {

@@ -31,9 +31,7 @@ void countedLoop(Single& counter, Single first, Single limit, Single step, Body 
 
 // Conversion to a 16-bit integer: round to nearest, ties to even; out of range overflows.
 int toInteger16(WorkingReal value) {
-    WorkingReal whole = std::floor(value);
-    const WorkingReal fraction = value - whole;
-    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    const WorkingReal whole = roundHalfEven(value);
     if (!(whole >= INT16_MIN && whole <= INT16_MAX)) raiseRunError(errOverflow);
     return static_cast<int>(whole);
 }

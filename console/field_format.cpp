@@ -63,7 +63,7 @@ Digits significantDigits(WorkingReal magnitude) {
     if (y > static_cast<WorkingReal>(sixteenDigitLimit)) {
         y = y / 10;
         ++p;
-    } else if (y < static_cast<WorkingReal>(sixteenDigitLimit / 10)) {
+    } else if (y < static_cast<WorkingReal>(sixteenDigitLimit / 10)) { // NOLINT: exact, 10^15
         y = y * 10;
         --p;
     }

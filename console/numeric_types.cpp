@@ -12,4 +12,11 @@ std::optional<Single> roundToSingle(WorkingReal x) {
     return static_cast<Single>(x);
 }
 
+WorkingReal roundHalfEven(WorkingReal x) {
+    WorkingReal whole = std::floor(x);
+    const WorkingReal fraction = x - whole;
+    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    return whole;
+}
+
 } // namespace antena

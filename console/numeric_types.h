@@ -27,4 +27,8 @@ using StringValue = std::string;
 // that into the overflow error instead of storing an infinity.
 std::optional<Single> roundToSingle(WorkingReal x);
 
+// The nearest whole number, ties to even, worked out by hand so that it does not depend on
+// the floating-point environment.
+WorkingReal roundHalfEven(WorkingReal x);
+
 } // namespace antena

@@ -7,40 +7,54 @@
 
 namespace antena {
 
-int errorForFailureCode(int failureCode) {
-    switch (failureCode) {
-    case 2: return errFileNotFound;
-    case 3: return errPathNotFound;
-    case 4: return errTooManyFiles;
-    case 5: return errPermissionDenied;
-    case 8: return errOutOfMemory;
-    case 15: return errFileNotFound;
-    case 16: return errPermissionDenied;
-    case 17: return errRenameAcrossDisks;
-    case 18: return errFileNotFound;
-    default: return errDeviceIo;
+std::string_view errorMeaning(int number) {
+    switch (number) {
+    case errOverflow: return "overflow";
+    case errFileNotFound: return "file not found (antena1.cdr)";
+    case errBadFileMode: return "antena1.cdr is not a screen image";
+    case errPathNotFound: return "path not found";
+    case errPermissionDenied: return "access denied";
+    default: return "run-time error";
     }
 }
 
-int errorForDeviceCode(int deviceCode) {
-    switch (deviceCode) {
-    case 0: return errWriteProtected;
-    case 1: return errDeviceFault;
-    case 2: return errDiskNotReady;
-    case 4:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 11: return errDiskMedia;
-    case 9: return errOutOfPaper;
-    case 12: return errDeviceFault;
-    default: return errDeviceIo;
+int errorForFailureCode(FailureCode failureCode) {
+    switch (failureCode) {
+    case FailureCode::fileNotFound: return errFileNotFound;
+    case FailureCode::pathNotFound: return errPathNotFound;
+    case FailureCode::tooManyOpenFiles: return errTooManyFiles;
+    case FailureCode::accessDenied: return errPermissionDenied;
+    case FailureCode::notEnoughMemory: return errOutOfMemory;
+    case FailureCode::invalidDrive: return errFileNotFound;
+    case FailureCode::currentDirectory: return errPermissionDenied;
+    case FailureCode::notSameDevice: return errRenameAcrossDisks;
+    case FailureCode::noMoreFiles: return errFileNotFound;
+    case FailureCode::other: break;
     }
+    return errDeviceIo;
+}
+
+int errorForDeviceCode(DeviceCode deviceCode) {
+    switch (deviceCode) {
+    case DeviceCode::writeProtected: return errWriteProtected;
+    case DeviceCode::unknownUnit: return errDeviceFault;
+    case DeviceCode::notReady: return errDiskNotReady;
+    case DeviceCode::dataError:
+    case DeviceCode::seekError:
+    case DeviceCode::unknownMedium:
+    case DeviceCode::sectorNotFound:
+    case DeviceCode::writeFault:
+    case DeviceCode::readFault: return errDiskMedia;
+    case DeviceCode::outOfPaper: return errOutOfPaper;
+    case DeviceCode::generalFailure: return errDeviceFault;
+    case DeviceCode::unknownCommand:
+    case DeviceCode::badRequestLength: break;
+    }
+    return errDeviceIo;
 }
 
 int errorForFailure(PlatformFailure failure) {
-    if (failure.deviceCode >= 0) return errorForDeviceCode(failure.deviceCode);
+    if (failure.deviceCode) return errorForDeviceCode(*failure.deviceCode);
     return errorForFailureCode(failure.failureCode);
 }
 

@@ -32,6 +32,11 @@ enum ErrorNumber : int {
     errPathNotFound = 76,
 };
 
+// A few words on what an error number means, for a report outside the screen: the numbers a
+// printed entry can meet are named, every other one is "run-time error". The screen image
+// is the drawing the program loads, so its two failures name it.
+std::string_view errorMeaning(int number);
+
 // Thrown by a service that fails: the step that raised it is abandoned. The program flow
 // fills in the position of the failing step when it takes the error.
 struct RunError {
@@ -43,19 +48,46 @@ struct RunError {
     throw RunError{number, 0};
 }
 
-// A failure of a file or program operation as the platform reports it: its failure code
-// (2 file not found, 3 path not found, 4 too many open files, 5 access denied, 8 not enough
-// memory, 15 invalid drive, 16 current directory, 17 not the same device, 18 no more files)
-// and, when a device failed during the operation, the device-failure code (0-15).
+// How the platform reports a failed file or program operation (open, read, close, run).
+enum class FailureCode : int {
+    other = 1, // and every code without a name here
+    fileNotFound = 2,
+    pathNotFound = 3,
+    tooManyOpenFiles = 4,
+    accessDenied = 5,
+    notEnoughMemory = 8,
+    invalidDrive = 15,
+    currentDirectory = 16, // an attempt to remove the current directory
+    notSameDevice = 17,
+    noMoreFiles = 18,
+};
+
+// A device failure the platform reports while it carries out such an operation (0-15).
+enum class DeviceCode : int {
+    writeProtected = 0,
+    unknownUnit = 1,
+    notReady = 2,
+    unknownCommand = 3,
+    dataError = 4, // check sum
+    badRequestLength = 5,
+    seekError = 6,
+    unknownMedium = 7,
+    sectorNotFound = 8,
+    outOfPaper = 9,
+    writeFault = 10,
+    readFault = 11,
+    generalFailure = 12, // 13-15: other
+};
+
 struct PlatformFailure {
-    int failureCode = 0;
-    int deviceCode = -1; // -1: no device failure
+    FailureCode failureCode = FailureCode::other;
+    std::optional<DeviceCode> deviceCode = std::nullopt; // none: no device failed
 };
 
 // The platform failure map: the error number for a failure code, for a device-failure code,
 // and for a whole failure (a device failure takes precedence).
-int errorForFailureCode(int failureCode);
-int errorForDeviceCode(int deviceCode);
+int errorForFailureCode(FailureCode failureCode);
+int errorForDeviceCode(DeviceCode deviceCode);
 int errorForFailure(PlatformFailure failure);
 
 class Sound;

@@ -91,12 +91,8 @@ std::uint64_t NotePlayer::ticksToBoundary() const {
 }
 
 std::uint32_t noteLengthTicks(WorkingReal durationClockTicks) {
-    // Scaling by 32 is exact; round half to even by hand so the result does not depend on the
-    // floating-point environment.
-    const WorkingReal scaled = durationClockTicks * playerTicksPerClockTick;
-    WorkingReal whole = std::floor(scaled);
-    const WorkingReal fraction = scaled - whole;
-    if (fraction > 0.5L || (fraction == 0.5L && std::fmod(whole, 2.0L) != 0)) whole += 1;
+    // Scaling by 32 is exact.
+    const WorkingReal whole = roundHalfEven(durationClockTicks * playerTicksPerClockTick);
     const auto ticks = static_cast<std::uint32_t>(whole);
     return ticks == 0 ? 1 : ticks;
 }
@@ -124,6 +120,7 @@ void Sound::stopSound() {
         const std::lock_guard lock(mutex_);
         player_.stop();
         playing_.store(false, std::memory_order_release);
+        ++changes_;
     }
     changed_.notify_all();
 }
@@ -131,8 +128,8 @@ void Sound::stopSound() {
 void Sound::waitSoundDone() {
     {
         std::unique_lock lock(mutex_);
-        bool hookCalled = false;
-        while (player_.playing()) blockOnPlayer(lock, hookCalled);
+        bool listenerCalled = false;
+        while (player_.playing()) blockOnPlayer(lock, listenerCalled);
     }
     if (driver_ != nullptr) driver_->finish();
 }
@@ -144,7 +141,7 @@ std::size_t Sound::queuedNotes() const {
 
 void Sound::queueNote(const Note& note) {
     std::unique_lock lock(mutex_);
-    bool hookCalled = false;
+    bool listenerCalled = false;
     while (queue_.full()) {
         if (!player_.playing()) {
             // After a stop the queue can be full with nobody to empty it: restart the player
@@ -156,7 +153,7 @@ void Sound::queueNote(const Note& note) {
             lock.lock();
             continue;
         }
-        blockOnPlayer(lock, hookCalled);
+        blockOnPlayer(lock, listenerCalled);
     }
     queue_.push(note);
     bool started = false;
@@ -169,37 +166,45 @@ void Sound::queueNote(const Note& note) {
     if (started && driver_ != nullptr) driver_->playerStarted();
 }
 
-void Sound::blockOnPlayer(std::unique_lock<std::mutex>& lock, bool& hookCalled) {
-    if (!hookCalled && waitHook_) {
-        // The hook may take a while; the caller re-checks its condition afterwards.
-        hookCalled = true;
+void Sound::blockOnPlayer(std::unique_lock<std::mutex>& lock, bool& listenerCalled) {
+    if (!listenerCalled && listener_ != nullptr) {
+        // The listener may take a while; the caller re-checks its condition afterwards.
+        listenerCalled = true;
         lock.unlock();
-        waitHook_();
+        listener_->beforeWait();
         lock.lock();
         return;
     }
-    hookCalled = true;
+    listenerCalled = true;
+    const std::uint64_t seen = changes_;
     if (driver_ != nullptr) {
-        driver_->waitForPlayer(lock, changed_);
-    } else {
-        changed_.wait(lock);
+        lock.unlock();
+        const bool advanced = driver_->advanceWhileWaiting();
+        lock.lock();
+        if (advanced) return;
     }
+    changed_.wait(lock, [&] { return changes_ != seen; });
 }
 
 PlayerTick Sound::tickLocked() {
     const PlayerTick result = player_.tick(queue_);
     if (result.stopped) playing_.store(false, std::memory_order_release);
+    if (result.tookNote || result.stopped) ++changes_;
     return result;
+}
+
+void Sound::afterTick(const PlayerTick& result) {
+    if (result.tookNote || result.stopped) changed_.notify_all();
+    if (result.tookNote && result.divisor == standardBeep.divisor && listener_ != nullptr) {
+        listener_->beepStarted();
+    }
 }
 
 std::uint16_t Sound::playerTick() {
     std::unique_lock lock(mutex_);
     const PlayerTick result = tickLocked();
     lock.unlock();
-    if (result.tookNote || result.stopped) changed_.notify_all();
-    if (result.tookNote && result.divisor == standardBeep.divisor && beepStartListener_) {
-        beepStartListener_();
-    }
+    afterTick(result);
     return result.divisor;
 }
 
@@ -214,10 +219,7 @@ std::uint64_t Sound::advancePlayer(std::uint64_t ticks) {
         if (result.tookNote || result.stopped || result.divisor != before) break;
     }
     lock.unlock();
-    if (result.tookNote || result.stopped) changed_.notify_all();
-    if (result.tookNote && result.divisor == standardBeep.divisor && beepStartListener_) {
-        beepStartListener_();
-    }
+    afterTick(result);
     return done;
 }
 

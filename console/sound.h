@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 
 namespace antena {
@@ -98,18 +97,27 @@ class SoundDriver {
   public:
     virtual ~SoundDriver() = default;
     // The player has just left idle; ticks are needed from now on. Called on the program
-    // thread without the sound's lock held; must return promptly.
+    // thread; must return promptly.
     virtual void playerStarted() = 0;
-    // Blocks the program thread until the player may have changed. `lock` holds the sound's
-    // mutex on entry and on return; `changed` is notified whenever a note leaves the queue or
-    // the player goes idle.
-    virtual void waitForPlayer(std::unique_lock<std::mutex>& lock,
-                               std::condition_variable& changed) {
-        changed.wait(lock);
-    }
+    // The program thread must wait until a note leaves the queue or the player goes idle.
+    // A driver that moves the player on the program thread itself (a virtual clock, an
+    // offline renderer) does so here and returns true; one whose ticks come from elsewhere
+    // returns false and the sound sleeps until the player has moved.
+    virtual bool advanceWhileWaiting() { return false; }
     // The player is idle and nothing more is coming: let buffered sound be heard, then
     // release the output.
     virtual void finish() {}
+};
+
+// What the surroundings of a `Sound` hear from it.
+class SoundListener {
+  public:
+    virtual ~SoundListener() = default;
+    // On the program thread, just before a request or `waitSoundDone` blocks.
+    virtual void beforeWait() {}
+    // On the player's thread when a standard beep (divisor 1492) starts to sound. Must not
+    // block or allocate.
+    virtual void beepStarted() {}
 };
 
 // Where notes of a given frequency and duration go.
@@ -121,20 +129,12 @@ class NoteOutput {
 
 class Sound : public Beeper, public NoteOutput {
   public:
-    Sound() = default;
-    explicit Sound(SoundDriver* driver) : driver_(driver) {}
+    // Both must outlive the sound; their calls come only once a note is queued. Without a
+    // driver nothing moves the player.
+    explicit Sound(SoundDriver* driver = nullptr, SoundListener* listener = nullptr)
+        : driver_(driver), listener_(listener) {}
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
-
-    // Set before the first note; the driver must outlive its use.
-    void setDriver(SoundDriver* driver) { driver_ = driver; }
-    // Called on the program thread just before a request or `waitSoundDone` blocks.
-    void setWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
-    // Called on the player's thread when a standard beep (divisor 1492) starts to sound.
-    // Must not block or allocate. Set before the first note.
-    void setBeepStartListener(std::function<void()> listener) {
-        beepStartListener_ = std::move(listener);
-    }
 
     // Queues the standard beep; never fails.
     void beep() override;
@@ -160,16 +160,17 @@ class Sound : public Beeper, public NoteOutput {
   private:
     void queueNote(const Note& note);
     PlayerTick tickLocked();
-    void blockOnPlayer(std::unique_lock<std::mutex>& lock, bool& hookCalled);
+    void blockOnPlayer(std::unique_lock<std::mutex>& lock, bool& listenerCalled);
+    void afterTick(const PlayerTick& result);
 
-    SoundDriver* driver_ = nullptr;
+    SoundDriver* driver_;
+    SoundListener* listener_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     NoteQueue queue_;
     NotePlayer player_;
     std::atomic<bool> playing_{false};
-    std::function<void()> waitHook_;
-    std::function<void()> beepStartListener_;
+    std::uint64_t changes_ = 0; // notes taken and stops so far; under mutex_
 };
 
 } // namespace antena

@@ -36,12 +36,11 @@ class TextScreen {
     static constexpr TextAttribute initialAttribute = 7;
 
     // At start every cell is a blank in attribute 7, the cursor hidden at row 1, column 1.
+    // The bell code beeps on `bell` (nothing without one), which must outlive the screen.
     explicit TextScreen(Beeper* bell = nullptr) : bell_(bell) {
         cells_.fill(' ');
         fillAttributes();
     }
-
-    void setBell(Beeper* bell) { bell_ = bell; }
 
     // Raise error 5 on an argument out of range; an omitted argument keeps its part.
     void setColors(std::optional<int> foreground, std::optional<int> background = std::nullopt);

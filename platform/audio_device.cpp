@@ -65,15 +65,10 @@ struct SdlLibrary {
     }
 };
 
-bool muteFromEnvironment() {
-    const char* value = std::getenv("ANTENA_MUTE");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
 class SdlHostSound final : public HostSound, private SoundDriver {
   public:
-    explicit SdlHostSound(bool mute) : muted_(mute), timer_(sound_) {
-        sound_.setDriver(this);
+    SdlHostSound(bool mute, SoundListener* listener)
+        : muted_(mute), sound_(this, listener), timer_(sound_) {
         if (mute) {
             mode_.store(Mode::timer);
         } else {
@@ -197,8 +192,8 @@ class SdlHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeHostSound(bool mute) {
-    return std::make_unique<SdlHostSound>(mute || muteFromEnvironment());
+std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener) {
+    return std::make_unique<SdlHostSound>(mute, listener);
 }
 
 } // namespace antena

@@ -17,12 +17,12 @@ class HostSound {
     // True while an audio device drives the player (false while it is still being opened,
     // when there is none, and when muted). Safe from any thread.
     virtual bool hasAudioDevice() const = 0;
-    // True when silence was asked for (the argument or ANTENA_MUTE): no device is tried.
+    // True when silence was asked for: no device is tried.
     virtual bool muted() const = 0;
 };
 
-// `mute`, or ANTENA_MUTE set to anything but "" or "0", runs without a device. Destroying
-// the result stops everything it started.
-std::unique_ptr<HostSound> makeHostSound(bool mute);
+// `mute` runs without a device. The listener (may be null) hears the sound's events and must
+// outlive the result. Destroying the result stops everything it started.
+std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener = nullptr);
 
 } // namespace antena

@@ -42,7 +42,7 @@ int openForReading(const std::string& path) {
 std::variant<std::unique_ptr<OpenFile>, PlatformFailure>
 HostFileReader::open(const StringValue& name) {
     // The name goes to the host as it is; a NUL byte ends it as it would any path.
-    std::string path(name.c_str());
+    std::string path(name.c_str()); // NOLINT(readability-redundant-string-cstr): up to a NUL
     int fd = openForReading(path);
     if (fd < 0 && errno == ENOENT && !path.empty() && path.find('/') == std::string::npos) {
         int firstError = errno;
@@ -59,7 +59,7 @@ HostFileReader::open(const StringValue& name) {
         struct stat info {};
         if (error == ENOENT && slash != std::string::npos && slash > 0 &&
             ::stat(path.substr(0, slash).c_str(), &info) != 0)
-            return PlatformFailure{3};
+            return PlatformFailure{FailureCode::pathNotFound};
         return failureForErrno(error);
     }
     return std::make_unique<HostOpenFile>(fd);

@@ -5,37 +5,35 @@
 namespace antena {
 
 PlatformFailure failureForErrno(int error) {
-    // Failure codes: 2 file not found, 3 path not found, 4 too many open files, 5 access
-    // denied, 8 no memory, 15 invalid drive, 17 not the same device, 1 anything else.
-    // Device codes: 0 write-protected, 1 unknown unit, 2 not ready, 7 unknown medium,
-    // 10 write fault, 11 read fault, 12 general failure.
+    using F = FailureCode;
+    using D = DeviceCode;
     switch (error) {
-    case ENOENT: return {2};
+    case ENOENT: return {F::fileNotFound};
     case ENOTDIR:
     case ELOOP:
-    case ENAMETOOLONG: return {3};
+    case ENAMETOOLONG: return {F::pathNotFound};
     case EMFILE:
-    case ENFILE: return {4};
+    case ENFILE: return {F::tooManyOpenFiles};
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ETXTBSY: return {5};
-    case ENOMEM: return {8};
+    case ETXTBSY: return {F::accessDenied};
+    case ENOMEM: return {F::notEnoughMemory};
     case ENODEV:
-    case ENXIO: return {15};
-    case EXDEV: return {17};
-    case EROFS: return {1, 0};
+    case ENXIO: return {F::invalidDrive};
+    case EXDEV: return {F::notSameDevice};
+    case EROFS: return {F::other, D::writeProtected};
     case EAGAIN:
     case EBUSY:
     case ENOMEDIUM:
-    case ETIMEDOUT: return {1, 2};
-    case EMEDIUMTYPE: return {1, 7};
+    case ETIMEDOUT: return {F::other, D::notReady};
+    case EMEDIUMTYPE: return {F::other, D::unknownMedium};
     case ENOSPC:
-    case EDQUOT: return {1, 10};
-    case EIO: return {1, 11};
+    case EDQUOT: return {F::other, D::writeFault};
+    case EIO: return {F::other, D::readFault};
     case ESTALE:
-    case EREMOTEIO: return {1, 12};
-    default: return {1};
+    case EREMOTEIO: return {F::other, D::generalFailure};
+    default: return {F::other};
     }
 }
 

@@ -47,7 +47,7 @@ class KeyDecoder {
 
     void emit(std::uint8_t character) { keys_.push_back({character, 0}); }
     void emitExtended(std::uint8_t code) { keys_.push_back({0, code}); }
-    void emitAlt(std::uint8_t printable);
+    void emitAlt(std::uint8_t c);
 
     State state_ = State::ground;
     bool altPrefix_ = false; // an ESC came before the ESC that began this sequence

@@ -18,7 +18,7 @@
 
 namespace antena {
 
-struct TerminalShared; // what the signal handlers see
+struct TerminalShared; // what the signal handlers see (terminal_signals.h)
 
 // No usable terminal; what() is a one-line message for the user.
 class TerminalUnavailable : public std::runtime_error {
@@ -29,7 +29,7 @@ class TerminalUnavailable : public std::runtime_error {
 struct TerminalOptions {
     std::string path = "/dev/tty"; // opened when fd is negative
     int fd = -1;                   // an open terminal to use instead; it is not closed
-    std::optional<bool> truecolor; // unset: as COLORTERM announces
+    bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
@@ -39,7 +39,7 @@ class Terminal final : public Display, public KeySource {
   public:
     // Opens the terminal and enters raw mode (no echo, no line editing; the interrupt, quit
     // and suspend keys keep their signals). Throws TerminalUnavailable.
-    explicit Terminal(TerminalOptions options = {});
+    explicit Terminal(const TerminalOptions& options = {});
     ~Terminal() override; // restore(), then the signal handlers as they were
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -84,10 +84,13 @@ class Terminal final : public Display, public KeySource {
     void paint();
     void waitForInput(bool block);
     void readInput();
-    template <class F> void withTerminal(F&& step);
     void write(const std::string& bytes, bool updateRestoreBytes);
     void prepareRestoreBytes();
     [[noreturn]] void terminalGone();
+
+    // Defined by part: terminal.cpp (opening, closing, writing), terminal_size.cpp (size,
+    // resize, resume, the too-small notice), terminal_input.cpp (keys), terminal_frames.cpp
+    // (frames), terminal_handover.cpp (restore, hand-over and take-back).
 
     int fd_ = -1;
     bool ownsFd_ = false;

@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libasound2-dev tmux python3)
+packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
 
 install_missing() {
@@ -15,8 +16,10 @@ install_missing() {
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     echo "installing: ${missing[*]}" >&2
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+    # Others may be installing on the same machine: wait for the lock rather than fail.
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 \
+        install -y -qq "${missing[@]}" >&2
 }
 
 # build_tree DIR [cmake options...]
@@ -28,7 +31,7 @@ build_tree() {
     if ! { [ -f "$dir/build.ninja" ] ||
            cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"; } \
            >"$dir/setup.log" 2>&1 ||
-       ! cmake --build "$dir" >>"$dir/setup.log" 2>&1; then
+       ! cmake --build "$dir" -j 6 >>"$dir/setup.log" 2>&1; then
         cat "$dir/setup.log" >&2
         echo "build failed in $dir" >&2
         exit 1

@@ -100,6 +100,8 @@ int hexDigit(char c) {
     return -1;
 }
 
+enum class Section { none, palette, text, attributes };
+
 struct GridRow {
     int line;
     std::u32string cells;
@@ -144,7 +146,7 @@ Screen parseSource(std::string_view text) {
     std::vector<GridRow> attributeRows;
     bool seenPalette = false, seenText = false, seenAttributes = false;
 
-    enum class Section { none, palette, text, attributes } section = Section::none;
+    Section section = Section::none;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int line = static_cast<int>(i) + 1;
         const std::string_view raw = lines[i];

@@ -17,6 +17,9 @@
 // return at the end of a line is ignored.
 #pragma once
 
+#include "console/screen_image.h"
+#include "console/text_screen.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,21 +31,19 @@
 
 namespace antena::cdr {
 
-constexpr int rows = 25;
-constexpr int columns = 80;
-constexpr std::size_t cellCount = rows * columns;
-constexpr std::size_t dataBytes = 2 * cellCount;
-constexpr std::uint8_t imageTag = 0xFD;
+// The program's own screen and screen image file.
+constexpr int rows = TextScreen::rows;
+constexpr int columns = TextScreen::columns;
+constexpr std::size_t cellCount = TextScreen::storageBytes / 2;
+constexpr std::size_t dataBytes = TextScreen::storageBytes;
+constexpr std::uint8_t imageTag = screenImageTag;
+constexpr std::size_t headerBytes = screenImageHeaderBytes;
+// What ends a saved image (the loader needs no end: it reads what fits the screen).
 constexpr std::uint8_t closingByte = 0x1A;
-constexpr std::size_t headerBytes = 7;
 // Colour text memory, where such images are traditionally saved from.
 constexpr std::uint16_t defaultSegment = 0xB800;
 
-struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = 7;
-    friend bool operator==(const Cell&, const Cell&) = default;
-};
+using Cell = ScreenCell;
 
 // Row-major, row 1 column 1 first.
 using Screen = std::array<Cell, cellCount>;

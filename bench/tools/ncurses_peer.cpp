@@ -5,7 +5,7 @@
 // played out at once (nothing is heard), so only the screen's bytes differ between the two.
 //
 //   antena_ncurses_peer        (run from a directory where antena1.cdr is found, or beside it)
-#include "calc/program_flow.h"
+#include "calc/program.h"
 #include "platform/cp437.h"
 #include "platform/file_reader.h"
 
@@ -77,19 +77,8 @@ class CursesConsole : public Display, public KeySource {
     }
 };
 
-// Notes are played out at once: the chime costs no time and writes nothing.
-class InstantSound : public SoundDriver {
-  public:
-    explicit InstantSound(Sound& sound) : sound_(sound) {}
-    void playerStarted() override {
-        while (sound_.playing()) sound_.advancePlayer(1u << 20);
-    }
-
-  private:
-    Sound& sound_;
-};
-
-class NoProcesses : public ProcessRunner, public ConsoleHandover {
+// The companion "runs" (as /bin/true would), so the dialogue ends as the program's does.
+class NoProcesses final : public ProcessRunner, public ConsoleHandover {
   public:
     std::optional<PlatformFailure> run(const std::string&,
                                        const std::vector<std::string>&) override {
@@ -101,24 +90,26 @@ class NoProcesses : public ProcessRunner, public ConsoleHandover {
 
 int run() {
     CursesConsole console;
-    TextScreen screen;
-    Keyboard keyboard(console, screen, &console);
-    Sound sound;
-    InstantSound driver(sound);
-    sound.setDriver(&driver);
-    RunTime runTime;
-    FieldFormat format;
+    // Notes are played out at once: the chime costs no time and writes nothing.
+    Sound* sound = nullptr;
+    struct Driver final : SoundDriver {
+        Sound** sound;
+        explicit Driver(Sound** s) : sound(s) {}
+        void playerStarted() override {
+            while ((*sound)->playing()) (*sound)->advancePlayer(1u << 20);
+        }
+    } driver(&sound);
+    Sound played(&driver);
+    sound = &played;
     // The drawing is found as by the program, or in the build tree one level up.
     std::vector<std::string> directories = installedDataDirectories();
     if (!directories.empty()) directories.push_back(directories.front() + "/..");
     HostFileReader files(directories);
     NoProcesses none;
-    // An interpreter is named, so the companion "runs" (as /bin/true would) and the flow ends.
-    CommandLauncher launcher({StringValue("COMSPEC=/bin/true")}, none, none, screen);
-    ProgramVariables vars;
-    ProgramFlow flow({screen, keyboard, sound, runTime, format, files, launcher}, vars);
-    flow.run();
-    console.present(screen);
+    Program program(
+        {console, &console, played, files, none, none, {StringValue("COMSPEC=/bin/true")}});
+    program.run();
+    console.present(program.screen());
     return 0;
 }
 

@@ -33,8 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace antena {
 namespace {
 
@@ -178,7 +176,7 @@ Burst readBurst(int fd, const std::function<bool(const std::string&)>& done,
         if (now >= deadline) return burst;
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         if (satisfied) {
-            const auto sinceLast = burst.bytes.empty() ? now - now : now - burst.last;
+            const auto sinceLast = burst.bytes.empty() ? Clock::duration::zero() : now - burst.last;
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(quiet - sinceLast);
             if (left.count() <= 0) {
                 burst.complete = true;

@@ -2,6 +2,8 @@
 #include "console/sound.h"
 #include "platform/audio_device.h"
 #include "platform/sound_timer.h"
+#include "tests/support/sound_events.h"
+#include "tests/support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -37,26 +39,27 @@ INSTANTIATE_TEST_SUITE_P(Table, TicksDuration,
                                          TickTime{582, 998955733}, TickTime{1193182, 2048000000000},
                                          TickTime{1193182ull * 3 + 5, 6144008582093}));
 
-TEST(SoundTimer, PlaysInRealTimeOnItsOwnThread) {
+// A sound driven by a timer of its own.
+struct TimedSound {
+    explicit TimedSound(SoundListener* listener = nullptr) : sound(&timer, listener) {}
     Sound sound;
-    SoundTimer timer(sound);
-    sound.setDriver(&timer);
-    std::atomic<int> beepStarts{0};
+    SoundTimer timer{sound};
+};
+
+TEST(SoundTimer, PlaysInRealTimeOnItsOwnThread) {
+    test::SoundEvents events;
     std::atomic<bool> onOtherThread{false};
     const std::thread::id program = std::this_thread::get_id();
-    sound.setBeepStartListener([&] {
-        ++beepStarts;
-        onOtherThread = std::this_thread::get_id() != program;
-    });
-    int waits = 0;
-    sound.setWaitHook([&] { ++waits; });
+    events.onBeep = [&] { onOtherThread = std::this_thread::get_id() != program; };
+    TimedSound timed(&events);
+    Sound& sound = timed.sound;
     for (int i = 0; i < 40; ++i) sound.playNote(2000, 1.0L / 32); // one tick each: the queue fills
     sound.beep();
-    EXPECT_GE(waits, 1);
+    EXPECT_GE(events.waits.load(), 1);
     sound.waitSoundDone();
     EXPECT_FALSE(sound.playing());
     EXPECT_EQ(sound.queuedNotes(), 0u);
-    EXPECT_EQ(beepStarts.load(), 1);
+    EXPECT_EQ(events.beeps.load(), 1);
     EXPECT_TRUE(onOtherThread.load());
     // Playing again after an idle spell starts the thread's clock again.
     sound.playNote(2000, 1.0L / 32);
@@ -65,9 +68,8 @@ TEST(SoundTimer, PlaysInRealTimeOnItsOwnThread) {
 }
 
 TEST(SoundTimer, AStopAndARestartPlayTheQueuedNotes) {
-    Sound sound;
-    SoundTimer timer(sound);
-    sound.setDriver(&timer);
+    TimedSound timed;
+    Sound& sound = timed.sound;
     sound.playNote(2000, 10); // 320 ticks, cut short below
     sound.playNote(2000, 1.0L / 32);
     while (sound.queuedNotes() != 1) std::this_thread::yield(); // the long note is sounding
@@ -93,21 +95,9 @@ std::string readAll(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Frequency from the zero crossings of x within [from, to), with hysteresis.
 double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    std::vector<double> crossings;
-    int state = 0;
-    double candidate = -1;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if ((x[i - 1] < 0) != (x[i] < 0)) candidate = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-        const int now = x[i] >= 0.1f ? 1 : x[i] <= -0.1f ? -1 : 0;
-        if (now != 0 && now != state) {
-            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
-            state = now;
-        }
-    }
-    if (crossings.size() < 2) return 0;
-    return (crossings.size() - 1) / (2 * (crossings.back() - crossings.front())) * 48000;
+    return test::measuredFrequency(x, static_cast<double>(from), static_cast<double>(to), 0.1f,
+                                   48000);
 }
 
 // Through SDL itself, with its disk driver, in a child process of its own.

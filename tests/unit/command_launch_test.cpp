@@ -129,36 +129,20 @@ TEST_F(LaunchTest, CommandTextLongerThan123IsRefusedBeforeAnythingRuns) {
 }
 
 TEST_F(LaunchTest, FailuresAreNumberedAfterTheConsoleIsTakenBack) {
-    // A device failure goes before the failure code.
+    // The numbering itself is the failure map's; here only that it is applied, a device
+    // failure first, once the console is back.
     const struct {
         PlatformFailure failure;
         int error;
     } cases[] = {
-        {{2}, 53},
-        {{3}, 76},
-        {{4}, 67},
-        {{5}, 75},
-        {{8}, 7},
-        {{11}, 51},
-        {{1}, 51},
-        {{0, 0}, 70},
-        {{0, 1}, 57},
-        {{0, 12}, 57},
-        {{0, 2}, 71},
-        {{0, 4}, 72},
-        {{0, 8}, 72},
-        {{0, 11}, 72},
-        {{0, 9}, 27},
-        {{0, 14}, 51},
-        {{2, 2}, 71}, // a device failure
-                      // goes first
-        {{5, 0}, 70},
+        {{FailureCode::fileNotFound}, 53},
+        {{FailureCode::other, DeviceCode::outOfPaper}, 27},
+        {{FailureCode::fileNotFound, DeviceCode::notReady}, 71},
     };
     for (const auto& c : cases) {
         log.clear();
         runner.outcome = c.failure;
-        EXPECT_EQ(errorOf({"COMSPEC=/bin/sh"}, "datos.com"), c.error)
-            << "failure " << c.failure.failureCode << "/" << c.failure.deviceCode;
+        EXPECT_EQ(errorOf({"COMSPEC=/bin/sh"}, "datos.com"), c.error) << "error " << c.error;
         ASSERT_EQ(log.size(), 3u);
         EXPECT_EQ(log.back(), "takeBack 2,1 hidden");
     }

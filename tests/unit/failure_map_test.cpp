@@ -12,20 +12,22 @@ TEST(PlatformFailureMap, FailureCodes) {
     const int expected[] = {51, 51, 53, 76, 67, 75, 51, 51, 7,  51, 51,
                             51, 51, 51, 51, 53, 75, 74, 53, 51, 51};
     for (int code = 0; code < static_cast<int>(std::size(expected)); ++code)
-        EXPECT_EQ(errorForFailureCode(code), expected[code]) << "code " << code;
-    EXPECT_EQ(errorForFailureCode(200), 51);
+        EXPECT_EQ(errorForFailureCode(static_cast<FailureCode>(code)), expected[code])
+            << "code " << code;
+    EXPECT_EQ(errorForFailureCode(static_cast<FailureCode>(200)), 51);
 }
 
 TEST(PlatformFailureMap, DeviceCodes) {
     const int expected[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
     for (int code = 0; code < 16; ++code)
-        EXPECT_EQ(errorForDeviceCode(code), expected[code]) << "code " << code;
+        EXPECT_EQ(errorForDeviceCode(static_cast<DeviceCode>(code)), expected[code])
+            << "code " << code;
 }
 
 TEST(PlatformFailureMap, DeviceFailureTakesPrecedence) {
-    EXPECT_EQ(errorForFailure({2}), 53);
-    EXPECT_EQ(errorForFailure({2, 2}), 71);
-    EXPECT_EQ(errorForFailure({0, 9}), 27);
+    EXPECT_EQ(errorForFailure({FailureCode::fileNotFound}), 53);
+    EXPECT_EQ(errorForFailure({FailureCode::fileNotFound, DeviceCode::notReady}), 71);
+    EXPECT_EQ(errorForFailure({static_cast<FailureCode>(0), DeviceCode::outOfPaper}), 27);
 }
 
 TEST(PlatformFailureMap, HostErrorsByKind) {

@@ -1,5 +1,6 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "tests/support/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +76,7 @@ struct KeyboardTest : ::testing::Test {
     }
 };
 
-std::string rowText(const TextScreen& s, int row, int from = 1, int to = TextScreen::columns) {
-    std::string out;
-    for (int c = from; c <= to; ++c) out += static_cast<char>(s.cell(row, c).character);
-    return out;
-}
+using test::rowText;
 
 void expectCursor(const TextScreen& s, int row, int column) {
     EXPECT_EQ(s.cursorRow(), row);
@@ -287,9 +284,10 @@ TEST_F(KeyboardTest, EditorTakesOnlyPrintableCodes) {
     expected.writeText(prompt + "? 4x");
     expected.endLine();
 
-    for (std::uint8_t c : {0, 1, 3, 7, 9, 10, 12, 26, 28, 29, 30, 31, 127, 128, 164, 255})
-        keys.ahead(Key{c, 0});
-    for (std::uint8_t code : {77, 71, 79, 82, 83, 72, 80, 59}) keys.ahead(Key{0, code});
+    for (int c : {0, 1, 3, 7, 9, 10, 12, 26, 28, 29, 30, 31, 127, 128, 164, 255})
+        keys.ahead(Key{static_cast<std::uint8_t>(c), 0});
+    for (int code : {77, 71, 79, 82, 83, 72, 80, 59})
+        keys.ahead(Key{0, static_cast<std::uint8_t>(code)});
     keys.ahead(Key{'4', 75}); // a character key is its character, whatever its key code
     keys.ahead(Key{224, 75}); // only the extended left arrow erases
     keys.ahead("x");

@@ -17,7 +17,7 @@ struct ReadCase {
     std::optional<Single> stored; // the Single it rounds to; empty: the store overflows
 };
 
-std::string sixteenZeros(std::string head) {
+std::string sixteenZeros(const std::string& head) {
     return head + std::string(16, '0');
 }
 

@@ -184,7 +184,7 @@ struct FailingFile : OpenFile {
             buffer[1] = 0x4F;
             return std::size_t{2};
         }
-        return PlatformFailure{1, 11};
+        return PlatformFailure{FailureCode::other, DeviceCode::readFault};
     }
 };
 struct FailingReader : FileReader {

@@ -1,7 +1,7 @@
 // The renderer's byte streams decoded by a terminal model and compared, cell by cell and
 // colour by colour, with the cell storage: through the whole dialogue on the real drawing,
 // and through random screens, at the sizes and in the colour modes the terminal may have.
-#include "calc/program_flow.h"
+#include "calc/program.h"
 #include "platform/file_reader.h"
 #include "platform/screen_renderer.h"
 #include "terminal_model.h"
@@ -118,24 +118,23 @@ class NothingRuns : public ProcessRunner, public ConsoleHandover {
     void takeBack(const TextScreen&) override {}
 };
 
+// The sound, its driver playing every note out at once.
+struct InstantSound {
+    PlayedAtOnce driver{sound};
+    Sound sound{&driver};
+};
+
 // The whole 14.2 MHz dialogue on the real drawing: a key and its erase, the entry, the
 // results, the choice line and the farewell.
 std::vector<std::string> runDialogue(ModelDisplay& display) {
     OneKeyAtATime keys("1\b14.2\rxT");
-    TextScreen screen;
-    Keyboard keyboard(keys, screen, &display);
-    Sound sound;
-    PlayedAtOnce driver(sound);
-    sound.setDriver(&driver);
-    RunTime runTime;
-    FieldFormat format;
+    InstantSound sound;
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
     NothingRuns none;
-    CommandLauncher launcher({StringValue("COMSPEC=/bin/true")}, none, none, screen);
-    ProgramVariables vars;
-    ProgramFlow flow({screen, keyboard, sound, runTime, format, files, launcher}, vars);
-    flow.run();
-    display.present(screen);
+    Program program(
+        {keys, &display, sound.sound, files, none, none, {StringValue("COMSPEC=/bin/true")}});
+    program.run();
+    display.present(program.screen());
     return display.frames();
 }
 

@@ -1,6 +1,7 @@
 #include "calc/completion_chime.h"
 #include "console/run_errors.h"
 #include "console/sound.h"
+#include "tests/support/sound_events.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,21 @@ std::ostream& operator<<(std::ostream& out, const Segment& s) {
 }
 
 // A clock that only moves when the test (or a blocked request) moves it, recording what
-// sounds in each tick.
+// sounds in each tick. It drives the sound it holds.
 class VirtualClock : public SoundDriver {
   public:
-    explicit VirtualClock(Sound& sound) : sound_(sound) { sound_.setDriver(this); }
+    explicit VirtualClock(SoundListener* listener = nullptr) : sound(this, listener) {}
 
     void playerStarted() override { ++starts; }
-    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
-        lock.unlock();
+    bool advanceWhileWaiting() override {
         step();
-        lock.lock();
+        return true;
     }
     void finish() override { ++finishes; }
 
     void step() {
         const std::uint64_t tick = ++now;
-        const std::uint16_t divisor = sound_.playerTick();
+        const std::uint16_t divisor = sound.playerTick();
         if (segments.empty() || segments.back().divisor != divisor) {
             segments.push_back({divisor, tick, 1});
         } else {
@@ -63,9 +63,7 @@ class VirtualClock : public SoundDriver {
     int starts = 0;
     int finishes = 0;
     std::vector<Segment> segments;
-
-  private:
-    Sound& sound_;
+    Sound sound;
 };
 
 TEST(NoteQueue, HoldsThirtyTwoNotesInOrder) {
@@ -102,8 +100,8 @@ TEST(NotePlayer, SoundsToneThenRestThenGoesIdle) {
 }
 
 TEST(SoundTiming, OneBeepSoundsAtTheFirstTickAfterTheCallReturned) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     sound.beep();
     EXPECT_EQ(clock.now, 0u);
     EXPECT_TRUE(sound.playing());
@@ -114,8 +112,8 @@ TEST(SoundTiming, OneBeepSoundsAtTheFirstTickAfterTheCallReturned) {
 }
 
 TEST(SoundTiming, ThreeBeepsSoundAsOneToneOf432Ticks) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     for (int i = 0; i < 3; ++i) sound.beep();
     clock.run(500);
     EXPECT_EQ(clock.audible(), (std::vector<Segment>{{1492, 1, 432}}));
@@ -123,25 +121,24 @@ TEST(SoundTiming, ThreeBeepsSoundAsOneToneOf432Ticks) {
 }
 
 TEST(SoundTiming, The34thBeepWaitsUntilTheFirstEnds) {
-    Sound sound;
-    VirtualClock clock(sound);
-    int hookCalls = 0;
-    sound.setWaitHook([&] { ++hookCalls; });
+    test::SoundEvents events;
+    VirtualClock clock(&events);
+    Sound& sound = clock.sound;
     for (int i = 0; i < 32; ++i) sound.beep();
     EXPECT_EQ(clock.now, 0u);
-    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(events.waits.load(), 0);
     sound.beep(); // 33rd: waits for the first tick, when the first beep leaves the queue
     EXPECT_EQ(clock.now, 1u);
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(events.waits.load(), 1);
     sound.beep(); // 34th: one sounding, 32 waiting; waits for the end of the first beep
     EXPECT_EQ(clock.now, 1u + 144u);
-    EXPECT_EQ(hookCalls, 2);
+    EXPECT_EQ(events.waits.load(), 2);
     EXPECT_EQ(sound.queuedNotes(), 32u);
 }
 
 TEST(SoundTiming, ChimeReturnsWhenTheEighthNoteStarts) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     ChimeCounters counters;
     PlayChime(sound, counters);
     EXPECT_EQ(clock.now, 1u + 7u * 11u);
@@ -155,7 +152,7 @@ TEST(SoundTiming, ChimeReturnsWhenTheEighthNoteStarts) {
 
     std::vector<Segment> expected;
     const std::uint16_t divisors[] = {397, 497, 663, 995};
-    for (int i = 0; i < 40; ++i) expected.push_back({divisors[i % 4], 1u + 11u * i, 11});
+    for (unsigned i = 0; i < 40; ++i) expected.push_back({divisors[i % 4], 1u + 11u * i, 11});
     EXPECT_EQ(clock.audible(), expected);
 }
 
@@ -199,8 +196,8 @@ class PlayNoteArguments : public testing::TestWithParam<PlayNoteCase> {};
 
 TEST_P(PlayNoteArguments, QueueTheNoteOrRaiseError5) {
     const PlayNoteCase& c = GetParam();
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     if (c.error) {
         try {
             sound.playNote(c.frequency, c.duration);
@@ -250,8 +247,8 @@ TEST(NoteLength, TheLongestDurationGivesTwoToThe31stTicks) {
 }
 
 TEST(Sound, DurationZeroStopsTheBeepAndKeepsTheQueue) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     sound.beep();
     sound.beep();
     clock.run(10);
@@ -266,8 +263,8 @@ TEST(Sound, DurationZeroStopsTheBeepAndKeepsTheQueue) {
 }
 
 TEST(Sound, AFullQueueLeftByAStopStillFreesAPlace) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     for (int i = 0; i < 33; ++i) sound.beep(); // one sounding, 32 waiting
     sound.stopSound();
     EXPECT_EQ(sound.queuedNotes(), 32u);
@@ -278,28 +275,28 @@ TEST(Sound, AFullQueueLeftByAStopStillFreesAPlace) {
 }
 
 TEST(Sound, WaitSoundDoneWaitsForTheLastNoteAndFinishesTheDriver) {
-    Sound sound;
-    VirtualClock clock(sound);
-    int hookCalls = 0;
-    sound.setWaitHook([&] { ++hookCalls; });
+    test::SoundEvents events;
+    VirtualClock clock(&events);
+    Sound& sound = clock.sound;
     sound.waitSoundDone(); // idle: returns at once
     EXPECT_EQ(clock.now, 0u);
-    EXPECT_EQ(hookCalls, 0);
+    EXPECT_EQ(events.waits.load(), 0);
     EXPECT_EQ(clock.finishes, 1);
     sound.beep();
     sound.playNote(2000, 1);
     sound.waitSoundDone();
     EXPECT_EQ(clock.now, 1u + 144u + 32u);
     EXPECT_FALSE(sound.playing());
-    EXPECT_EQ(hookCalls, 1);
+    EXPECT_EQ(events.waits.load(), 1);
     EXPECT_EQ(clock.finishes, 2);
 }
 
 TEST(Sound, TellsTheListenerWhenAStandardBeepStarts) {
-    Sound sound;
-    VirtualClock clock(sound);
+    test::SoundEvents events;
+    VirtualClock clock(&events);
+    Sound& sound = clock.sound;
     std::vector<std::uint64_t> beepStarts;
-    sound.setBeepStartListener([&] { beepStarts.push_back(clock.now); });
+    events.onBeep = [&] { beepStarts.push_back(clock.now); };
     sound.beep();
     sound.playNote(2999, 0.33);
     sound.beep();
@@ -308,8 +305,8 @@ TEST(Sound, TellsTheListenerWhenAStandardBeepStarts) {
 }
 
 TEST(Sound, AdvancePlayerStopsAtTheNextBoundary) {
-    Sound sound;
-    VirtualClock clock(sound);
+    VirtualClock clock;
+    Sound& sound = clock.sound;
     sound.playNote(1000, 1);
     sound.playNote(2000, 1);
     EXPECT_EQ(sound.ticksToBoundary(), 1u);

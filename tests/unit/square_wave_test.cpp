@@ -1,6 +1,7 @@
 #include "calc/completion_chime.h"
 #include "console/sound.h"
 #include "platform/square_wave.h"
+#include "tests/support/tone_measure.h"
 
 #include <gtest/gtest.h>
 
@@ -78,25 +79,8 @@ std::vector<LoudStretch> loudStretches(const std::vector<float>& x, float thresh
     return result;
 }
 
-// Frequency from the interpolated zero crossings within [from, to), ringing ignored.
 double measuredFrequency(const std::vector<float>& x, double from, double to, float threshold) {
-    std::vector<double> crossings;
-    int state = 0;
-    double candidate = -1;
-    for (auto i = static_cast<std::size_t>(std::ceil(from)) + 1; i < static_cast<std::size_t>(to);
-         ++i) {
-        if ((x[i - 1] < 0) != (x[i] < 0)) {
-            candidate = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-        }
-        const int now = x[i] >= threshold ? 1 : x[i] <= -threshold ? -1 : 0;
-        if (now != 0 && now != state) {
-            if (state != 0 && candidate >= 0) crossings.push_back(candidate);
-            state = now;
-        }
-    }
-    if (crossings.size() < 2) return 0;
-    return static_cast<double>(crossings.size() - 1) /
-           (2 * (crossings.back() - crossings.front())) * rate;
+    return test::measuredFrequency(x, from, to, threshold, rate);
 }
 
 struct ToneCase {
@@ -146,12 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RenderedNote,
 // Renders whenever the program would wait, as the audio callback would.
 class OfflineDevice : public SoundDriver {
   public:
-    explicit OfflineDevice(Sound& sound) : ticks_(sound), wave_(rate) { sound.setDriver(this); }
+    OfflineDevice() : wave_(rate) {}
     void playerStarted() override {}
-    void waitForPlayer(std::unique_lock<std::mutex>& lock, std::condition_variable&) override {
-        lock.unlock();
+    bool advanceWhileWaiting() override {
         renderMore();
-        lock.lock();
+        return true;
     }
     void finish() override {
         while (!wave_.settled()) renderMore();
@@ -162,15 +145,16 @@ class OfflineDevice : public SoundDriver {
         out.insert(out.end(), buffer, buffer + 512);
     }
     std::vector<float> out;
+    Sound sound{this};
 
   private:
-    SoundTicks ticks_;
+    SoundTicks ticks_{sound};
     SquareWave wave_;
 };
 
 TEST(RenderedChime, SoundsFortyNotesFor440TicksWithNoGap) {
-    Sound sound;
-    OfflineDevice device(sound);
+    OfflineDevice device;
+    Sound& sound = device.sound;
     ChimeCounters counters;
     PlayChime(sound, counters);
     sound.waitSoundDone();
@@ -238,7 +222,7 @@ TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
     double spur = 0;
     double spurHz = 0;
     const double guard = 12 * binHz; // the window's main lobe and its nearest side lobes
-    for (std::size_t b = 0; b * binHz < 20000; ++b) {
+    for (std::size_t b = 0; static_cast<double>(b) * binHz < 20000; ++b) {
         const double f = static_cast<double>(b) * binHz;
         const double nearest = std::round(f / f0) * f0; // DC counts as harmonic 0
         if (std::abs(f - nearest) <= guard) continue;

@@ -311,7 +311,8 @@ TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
         pthread_t writer = pthread_self();
         std::thread sender([&] {
             usleep(200000); // long enough for the writer to fill the terminal and block
-            pthread_kill(writer, SIGTERM);
+            pthread_kill(writer,
+                         SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread): its handler
             (void)!::write(ready[1], "s", 1);
         });
         sender.detach();

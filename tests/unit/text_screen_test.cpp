@@ -1,5 +1,6 @@
 #include "console/run_errors.h"
 #include "console/text_screen.h"
+#include "tests/support/screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,7 @@ struct CountingBell : Beeper {
     void beep() override { ++beeps; }
 };
 
-std::string rowText(const TextScreen& s, int row) {
-    std::string out;
-    for (int c = 1; c <= TextScreen::columns; ++c)
-        out += static_cast<char>(s.cell(row, c).character);
-    return out;
-}
+using test::rowText;
 
 int errorOf(auto&& f) {
     try {
