@@ -20,7 +20,7 @@ void blockSignalsInThisThread() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-SoundTimer::SoundTimer(Sound& sound) : sound_(sound), thread_([this] { run(); }) {}
+SoundTimer::SoundTimer(Sound& sound) : sound_(sound) {}
 
 SoundTimer::~SoundTimer() {
     {
@@ -28,13 +28,16 @@ SoundTimer::~SoundTimer() {
         quit_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void SoundTimer::playerStarted() {
     {
         const std::lock_guard lock(mutex_);
         started_ = true;
+        // The thread comes with the first note, so that a program that never sounds one
+        // (and its first screen) never waits for it.
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
 }

@@ -34,7 +34,7 @@ class SoundTimer : public SoundDriver {
     std::condition_variable wake_;
     bool started_ = false;
     bool quit_ = false;
-    std::thread thread_;
+    std::thread thread_; // started by the first note
 };
 
 // Blocks the asynchronous signals in the calling thread, so that they reach the program's

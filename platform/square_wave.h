@@ -86,4 +86,34 @@ class SquareWave {
     float level_ = 0;            // the ideal level after all edges so far
 };
 
+// What an audio device's callback runs: the wave, and the count of silent buffers that says
+// when the device may be let go. Across a pause (no buffers asked for while the device is
+// closed) the wave keeps its place on the timeline, so a note that comes meanwhile starts at
+// the next player tick of the same timeline once buffers are asked for again.
+class DeviceRenderer {
+  public:
+    // Silent buffers, the player idle, before the device may be closed: the one that rendered
+    // the end of the last note's tail, then the device's own buffers.
+    static constexpr int quietBuffersBeforePause = 3;
+
+    DeviceRenderer(int sampleRate, PlayerTicks& ticks) : wave_(sampleRate), ticks_(ticks) {}
+
+    // Renders the next buffer. True once the last `quietBuffersBeforePause` buffers were all
+    // silent with the player idle: nothing would be lost by closing the device now.
+    bool render(float* out, std::size_t frames) {
+        wave_.render(out, frames, ticks_);
+        const bool quiet = wave_.settled() && !ticks_.playerActive();
+        quietBuffers_ = quiet ? quietBuffers_ + 1 : 0;
+        return quietBuffers_ >= quietBuffersBeforePause;
+    }
+    // The device is being opened again: its buffers start silent.
+    void resume() { quietBuffers_ = 0; }
+    const SquareWave& wave() const { return wave_; }
+
+  private:
+    SquareWave wave_;
+    PlayerTicks& ticks_;
+    int quietBuffers_ = 0;
+};
+
 } // namespace antena
