@@ -1,3 +1,4 @@
+#include "app/batch_entries.h"
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/print_mode.h"
@@ -18,15 +19,18 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help: std::fputs(usageText, stdout); return 0;
     case CommandLine::Mode::Version: std::printf("antena %s\n", ANTENA_VERSION); return 0;
-    case CommandLine::Mode::PrintCsv:
-        return printCsv(cl.entries, stdout, stderr).allPrinted ? 0 : 1;
+    case CommandLine::Mode::PrintCsv: {
+        BatchEntries entries(cl.entries, stdin);
+        return printCsv(entries, stdout, stderr).allPrinted ? 0 : 1;
+    }
     case CommandLine::Mode::PrintScreens: {
         const Settings settings = readSettings(cl.mute);
         std::optional<ColorMode> colors;
         if (::isatty(STDOUT_FILENO) && !settings.noColor)
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
-        return printScreens(cl.entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
+        BatchEntries entries(cl.entries, stdin);
+        return printScreens(entries, files, colors, stdout, stderr).allPrinted ? 0 : 1;
     }
     case CommandLine::Mode::Interactive: break;
     }

@@ -1,10 +1,13 @@
 #include "app/print_mode.h"
 
+#include "app/batch_entries.h"
 #include "app/print_adapters.h"
 #include "calc/program.h"
 #include "platform/screen_renderer.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace antena {
@@ -92,50 +95,85 @@ void appendCsvField(std::string& out, std::string_view text) {
 
 } // namespace
 
-PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
+PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
+                          std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    for (std::string_view entry : entries) {
-        EntryRun run(files);
-        if (auto problem = run.runScreen(entry)) {
-            reportFailure(err, entry, *problem);
+    ReadOnceFiles drawing(files);
+    // Most rows (the drawing's) are the same from one entry to the next: each row's text is
+    // kept with its cells and used again while they do not change.
+    constexpr std::size_t rowBytes = 2 * TextScreen::columns;
+    std::array<std::array<std::uint8_t, rowBytes>, TextScreen::rows> lastCells{};
+    std::array<std::string, TextScreen::rows> lastText;
+    bool anyLast = false;
+    std::string text;
+    while (const auto entry = entries.next()) {
+        EntryRun run(drawing);
+        if (auto problem = run.runScreen(*entry)) {
+            reportFailure(err, *entry, *problem);
             outcome.allPrinted = false;
             continue;
         }
-        std::string text = renderScreenText(run.screen(), colors);
+        text.clear();
+        const auto& storage = run.screen().storage();
+        for (std::size_t row = 0; row < TextScreen::rows; ++row) {
+            const std::uint8_t* cells = storage.data() + row * rowBytes;
+            if (!anyLast || std::memcmp(cells, lastCells[row].data(), rowBytes) != 0) {
+                std::memcpy(lastCells[row].data(), cells, rowBytes);
+                lastText[row].clear();
+                appendScreenRowText(lastText[row], run.screen(), static_cast<int>(row) + 1, colors);
+            }
+            text += lastText[row];
+        }
+        anyLast = true;
         std::fwrite(text.data(), 1, text.size(), out);
     }
     return outcome;
 }
 
-PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
-                      std::FILE* err) {
+PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
+                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
+    ListedEntries listed(entries);
+    return printScreens(listed, files, colors, out, err);
+}
+
+PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    std::fputs("entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
-               "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
-               out);
+    std::string rows = "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
+                       "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n";
     NoFiles noFiles;
     EntryRun run(noFiles);
-    std::string row;
-    for (std::string_view entry : entries) {
-        if (auto problem = run.runValues(entry)) {
-            reportFailure(err, entry, *problem);
+    auto flush = [&] {
+        std::fwrite(rows.data(), 1, rows.size(), out);
+        rows.clear();
+    };
+    while (const auto entry = entries.next()) {
+        if (auto problem = run.runValues(*entry)) {
+            // In order with the rows before it, when both go to the same place.
+            flush();
+            std::fflush(out);
+            reportFailure(err, *entry, *problem);
             outcome.allPrinted = false;
             continue;
         }
         const ProgramVariables& v = run.variables();
         const AntennaResults& r = v.results;
-        row.clear();
-        appendCsvField(row, entry);
+        appendCsvField(rows, *entry);
         for (Single value : {v.frequencyMHz, r.length150, r.length143, r.length138, r.length134,
                              r.length132, r.gap588, r.gap70, r.overallLength, r.length066}) {
-            row += ',';
-            appendShortest(row, value);
+            rows += ',';
+            appendShortest(rows, value);
         }
-        row += '\n';
-        std::fwrite(row.data(), 1, row.size(), out);
+        rows += '\n';
+        if (rows.size() >= 1 << 16) flush();
     }
+    flush();
     return outcome;
+}
+
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
+                      std::FILE* err) {
+    ListedEntries listed(entries);
+    return printCsv(listed, out, err);
 }
 
 } // namespace antena

@@ -18,11 +18,17 @@ struct PrintOutcome {
     bool allPrinted = true; // false when an entry read as zero or raised an error
 };
 
-// The screen as it stands once each entry's results are written, as 25 lines of text.
+class EntrySource;
+
+// The screen as it stands once each entry's results are written, as 25 lines of text. The
+// drawing is read once for all the entries.
+PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
+                          std::FILE* out, std::FILE* err);
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
                           std::optional<ColorMode> colors, std::FILE* out, std::FILE* err);
 
 // A header, then one row of the exact stored values per entry.
+PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
 
 } // namespace antena

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace antena {
 namespace {
@@ -390,28 +391,78 @@ void ScreenRenderer::moveTo(std::string& out, int row, int column, int& moves) {
     cursor_ = {row, column, true, true, column};
 }
 
+namespace {
+
+// Every cell byte's glyph as UTF-8 (at most three bytes for code page 437), worked out once:
+// the bytes in the low three bytes of a word, their count in the top one.
+const std::array<std::uint32_t, 256>& utf8Glyphs() {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) {
+            std::string text;
+            appendUtf8(text, glyph(static_cast<std::uint8_t>(c)));
+            std::uint32_t word = static_cast<std::uint32_t>(text.size()) << 24;
+            for (std::size_t k = 0; k < text.size() && k < 3; ++k)
+                word |= static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+            t[c] = word;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
+                         std::optional<ColorMode> colors) {
+    const std::array<std::uint32_t, 256>& glyphs = utf8Glyphs();
+    auto blank = [](std::uint8_t ch) { return ch == 0 || ch == ' '; }; // the blank glyphs
+    const std::uint8_t* cells =
+        screen.storage().data() + static_cast<std::ptrdiff_t>((row - 1) * 2 * width);
+    auto character = [&](int c) { return cells[2 * c]; };
+    auto attribute = [&](int c) { return static_cast<TextAttribute>(cells[2 * c + 1]); };
+    int last = width;
+    while (last > 0) {
+        const bool blackBackground = (attribute(last - 1) & 0x70) == 0;
+        if (!blank(character(last - 1)) || (colors && !blackBackground)) break;
+        --last;
+    }
+    if (!colors) {
+        // Room for the longest glyphs, a whole word written at a time.
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(last) * 3 + 4);
+        char* p = out.data() + at;
+        for (int c = 0; c < last; ++c) {
+            const std::uint32_t word = glyphs[character(c)];
+            const char bytes[4] = {static_cast<char>(word), static_cast<char>(word >> 8),
+                                   static_cast<char>(word >> 16), 0};
+            std::memcpy(p, bytes, 4);
+            p += word >> 24;
+        }
+        *p++ = '\n';
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return;
+    }
+    std::optional<TextAttribute> current;
+    for (int c = 0; c < last; ++c) {
+        appendAttributeChange(out, current, attribute(c), *colors);
+        current = attribute(c);
+        const std::uint32_t word = glyphs[character(c)];
+        const char bytes[3] = {static_cast<char>(word), static_cast<char>(word >> 8),
+                               static_cast<char>(word >> 16)};
+        out.append(bytes, word >> 24);
+    }
+    if (current) out += "\x1b[0m";
+    out += '\n';
+}
+
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors) {
+    for (int row = 1; row <= TextScreen::rows; ++row) appendScreenRowText(out, screen, row, colors);
+}
+
 std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors) {
     std::string out;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        int last = width;
-        while (last >= 1) {
-            ScreenCell c = screen.cell(row, last);
-            bool blackBackground = ((c.attribute >> 4) & 0x07) == 0;
-            if (!isBlank(c.character) || (colors && !blackBackground)) break;
-            --last;
-        }
-        std::optional<TextAttribute> current;
-        for (int column = 1; column <= last; ++column) {
-            ScreenCell c = screen.cell(row, column);
-            if (colors) {
-                appendAttributeChange(out, current, c.attribute, *colors);
-                current = c.attribute;
-            }
-            appendUtf8(out, glyph(c.character));
-        }
-        if (current) out += "\x1b[0m";
-        out += '\n';
-    }
+    appendScreenText(out, screen, colors);
     return out;
 }
 

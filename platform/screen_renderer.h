@@ -86,5 +86,9 @@ class ScreenRenderer {
 // With colours, SGR sequences set each cell's attribute, trailing blanks are trimmed only
 // where their background is black, and each line that set colours ends with a reset.
 std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors);
+// The same, appended to `out`; and one row of it (from 1), with its "\n".
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors);
+void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
+                         std::optional<ColorMode> colors);
 
 } // namespace antena

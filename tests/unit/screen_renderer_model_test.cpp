@@ -79,22 +79,26 @@ class ScriptedKeys : public KeySource {
     std::deque<Key> keys_;
 };
 
-// Keys come one at a time, as typed: each key is first missed by a poll, so the display is
-// brought up to date before it arrives.
+// Keys come one at a time, as typed: each only once the display has been brought up to date
+// after the one before.
 class OneKeyAtATime : public ScriptedKeys {
   public:
-    using ScriptedKeys::ScriptedKeys;
+    OneKeyAtATime(std::string_view keys, const ModelDisplay& display)
+        : ScriptedKeys(keys), display_(display) {}
     std::optional<Key> pollKey() override {
-        ready_ = !ready_;
-        return ready_ ? std::nullopt : ScriptedKeys::pollKey();
+        if (display_.frames().size() == framesAtLastKey_) return std::nullopt;
+        return take();
     }
-    Key waitKey() override {
-        ready_ = false;
-        return ScriptedKeys::waitKey();
-    }
+    Key waitKey() override { return *take(); }
 
   private:
-    bool ready_ = false;
+    std::optional<Key> take() {
+        framesAtLastKey_ = display_.frames().size();
+        if (auto k = ScriptedKeys::pollKey()) return k;
+        throw std::runtime_error("the dialogue wanted more keys");
+    }
+    const ModelDisplay& display_;
+    std::size_t framesAtLastKey_ = 0;
 };
 
 class PlayedAtOnce : public SoundDriver {
@@ -127,7 +131,7 @@ struct InstantSound {
 // The whole 14.2 MHz dialogue on the real drawing: a key and its erase, the entry, the
 // results, the choice line and the farewell.
 std::vector<std::string> runDialogue(ModelDisplay& display) {
-    OneKeyAtATime keys("1\b14.2\rxT");
+    OneKeyAtATime keys("1\b14.2\rxT", display);
     InstantSound sound;
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
     NothingRuns none;
