@@ -311,8 +311,9 @@ TEST(Terminal, EndingSignalWaitsForTheFrameBeingWritten) {
         pthread_t writer = pthread_self();
         std::thread sender([&] {
             usleep(200000); // long enough for the writer to fill the terminal and block
-            pthread_kill(writer,
-                         SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread): its handler
+            // The writer's own handler is what is tested, not an end of the thread.
+            // NOLINTNEXTLINE(bugprone-bad-signal-to-kill-thread)
+            pthread_kill(writer, SIGTERM);
             (void)!::write(ready[1], "s", 1);
         });
         sender.detach();
