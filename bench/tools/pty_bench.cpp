@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -238,7 +239,28 @@ struct CpuSample {
     double scheduledSeconds = 0;
     long long wakeups = 0;
     bool scheduled = false;
+    std::map<std::string, std::pair<double, long long>> threads; // run time, wake-ups
 };
+
+// Between two samples, per thread: a thread that came meanwhile counts from nothing, one that
+// ended meanwhile is counted apart (its last figures are gone with it).
+struct CpuDelta {
+    double scheduledSeconds = 0;
+    long long wakeups = 0;
+    int ended = 0;
+};
+CpuDelta delta(const CpuSample& before, const CpuSample& after) {
+    CpuDelta d;
+    for (const auto& [tid, figures] : after.threads) {
+        const auto was = before.threads.find(tid);
+        const double run = was == before.threads.end() ? 0 : was->second.first;
+        const long long wakeups = was == before.threads.end() ? 0 : was->second.second;
+        d.scheduledSeconds += figures.first - run;
+        d.wakeups += figures.second - wakeups;
+    }
+    for (const auto& [tid, figures] : before.threads) d.ended += after.threads.count(tid) == 0;
+    return d;
+}
 
 CpuSample sampleCpu(pid_t pid) {
     CpuSample s;
@@ -264,6 +286,8 @@ CpuSample sampleCpu(pid_t pid) {
             s.scheduledSeconds += static_cast<double>(runNs) * 1e-9;
             s.wakeups += static_cast<long long>(slices);
             s.scheduled = true;
+            s.threads[task.path().filename().string()] = {static_cast<double>(runNs) * 1e-9,
+                                                          static_cast<long long>(slices)};
         }
     }
     return s;
@@ -534,6 +558,10 @@ Dialogue dialogue(const std::string& program, const std::vector<std::string>& en
             d.eraseUs.push_back(Micros(b.last - t0).count());
             if (visibleText(b.bytes) != " ") ++d.wrongEchoes;
         }
+        // A moment at the prompt first, as a user would take: whatever the program does
+        // once its first screen is out (the audio device coming up and going quiet) is over.
+        readBurst(
+            fd, [](const std::string&) { return false; }, frameQuiet, std::chrono::seconds(1));
         d.idleBefore = sampleCpu(child.pid());
         Burst idle = readBurst(
             fd, [](const std::string&) { return false; }, frameQuiet,
@@ -608,34 +636,36 @@ int run(const Options& o) {
     struct ModeResult {
         SoundMode mode;
         Dialogue d;
-        std::vector<double> startsMs;
+        std::vector<double> startsMs, catMs;
     };
+    // cat writes the same first frame, the same way, one run after each start: on a machine
+    // whose load changes, both see the same load.
+    const std::string file = dir.path() + "/first-frame.bin";
+    const auto catEnv = childEnvironment(SoundMode::muted);
+    std::string firstFrame;
     std::vector<ModeResult> results;
     for (SoundMode mode : o.modes) {
         const auto env = childEnvironment(mode);
-        ModeResult r{mode, dialogue(o.antena, env, dir.path(), o, true), {}};
+        ModeResult r{mode, dialogue(o.antena, env, dir.path(), o, true), {}, {}};
+        if (firstFrame.empty()) {
+            firstFrame = r.d.firstFrame;
+            std::ofstream(file, std::ios::binary) << firstFrame;
+        }
         r.startsMs.push_back(r.d.firstFrameMs);
-        for (int i = 1; i < o.starts; ++i)
-            r.startsMs.push_back(startOnce(o.antena, dir.path(), env).second);
+        for (int i = 0; i < std::max(1, o.starts); ++i) {
+            if (i > 0) r.startsMs.push_back(startOnce(o.antena, dir.path(), env).second);
+            r.catMs.push_back(catOnce(file, firstFrame.size(), dir.path(), catEnv));
+        }
         const Spread s = spread(r.startsMs);
-        std::printf("%s: first frame %.3f / %.3f / %.3f ms (min/median/max), idle %lld wake-ups, "
-                    "peak %ld kB, exit status %d\n",
-                    modeName(mode), s.min, s.median, s.max,
-                    r.d.idleAfter.wakeups - r.d.idleBefore.wakeups, r.d.hwmKb, r.d.exitStatus);
+        std::printf("%s: first frame %.3f / %.3f / %.3f ms (min/median/max), cat median %.3f ms, "
+                    "idle %lld wake-ups, peak %ld kB, exit status %d\n",
+                    modeName(mode), s.min, s.median, s.max, median(r.catMs),
+                    delta(r.d.idleBefore, r.d.idleAfter).wakeups, r.d.hwmKb, r.d.exitStatus);
         results.push_back(std::move(r));
     }
     if (results.empty()) return 0;
     const Dialogue& first = results.front().d;
     if (!o.dump.empty()) std::ofstream(o.dump, std::ios::binary) << first.firstFrame;
-
-    // cat writing the same first frame, the same way.
-    const std::string file = dir.path() + "/first-frame.bin";
-    std::ofstream(file, std::ios::binary) << first.firstFrame;
-    std::vector<double> catMs;
-    const auto catEnv = childEnvironment(SoundMode::muted);
-    for (int i = 0; i < std::max(1, o.starts); ++i)
-        catMs.push_back(catOnce(file, first.firstFrame.size(), dir.path(), catEnv));
-    const Spread cat = spread(catMs);
 
     // The ncurses peer through the same dialogue.
     std::optional<Dialogue> peer;
@@ -665,26 +695,32 @@ int run(const Options& o) {
         const Spread s = spread(r.startsMs);
         return fmt("%.2f / %.2f / %.2f", s.min, s.median, s.max);
     });
-    row("the same / median of `cat` of the same bytes", [&](const ModeResult& r) {
+    row("`cat` of the same bytes, run after each start, ms (min / median / max)",
+        [](const ModeResult& r) {
+            const Spread c = spread(r.catMs);
+            return fmt("%.2f / %.2f / %.2f", c.min, c.median, c.max);
+        });
+    row("starts / median of those `cat` runs (min / median / max)", [](const ModeResult& r) {
         const Spread s = spread(r.startsMs);
-        return fmt("%.2f / **%.2f** / %.2f", s.min / cat.median, s.median / cat.median,
-                   s.max / cat.median);
+        const double cat = median(r.catMs);
+        return fmt("%.2f / **%.2f** / %.2f", s.min / cat, s.median / cat, s.max / cat);
     });
-    row("starts over 2x the `cat` median", [&](const ModeResult& r) {
+    row("starts over 2x that median", [](const ModeResult& r) {
+        const double cat = median(r.catMs);
         const auto n = std::count_if(r.startsMs.begin(), r.startsMs.end(),
-                                     [&](double ms) { return ms > 2 * cat.median; });
+                                     [&](double ms) { return ms > 2 * cat; });
         return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.startsMs.size()));
     });
     row("wake-ups waiting at the prompt (all threads)", [&](const ModeResult& r) {
-        return fmt("%.0f in %.0f s",
-                   static_cast<double>(r.d.idleAfter.wakeups - r.d.idleBefore.wakeups),
-                   o.idleSeconds);
+        const CpuDelta w = delta(r.d.idleBefore, r.d.idleAfter);
+        return fmt("%.0f in %.0f s", static_cast<double>(w.wakeups), o.idleSeconds) +
+               (w.ended ? fmt(" (%.0f threads ended)", w.ended) : std::string());
     });
     row("processor time waiting: ticks (utime+stime) / scheduler", [&](const ModeResult& r) {
         const double ticks = std::round((r.d.idleAfter.statSeconds - r.d.idleBefore.statSeconds) *
                                         static_cast<double>(sysconf(_SC_CLK_TCK)));
         return fmt("%.0f / %.3f ms", ticks,
-                   (r.d.idleAfter.scheduledSeconds - r.d.idleBefore.scheduledSeconds) * 1e3);
+                   delta(r.d.idleBefore, r.d.idleAfter).scheduledSeconds * 1e3);
     });
     row("peak memory (VmHWM), MB",
         [](const ModeResult& r) { return fmt("%.2f", static_cast<double>(r.d.hwmKb) / 1024.0); });
@@ -697,11 +733,8 @@ int run(const Options& o) {
         return fmt("%.0f, %.0f", static_cast<double>(r.d.idleBytes),
                    static_cast<double>(r.d.chimeBytes));
     });
-    std::printf("\n`cat` of the first frame's %zu bytes, %zu runs: %.2f / %.2f / %.2f ms (min / "
-                "median / max)%s\n",
-                first.firstFrame.size(), catMs.size(), cat.min, cat.median, cat.max,
+    std::printf("\nThe first frame is %zu bytes%s.\n", first.firstFrame.size(),
                 first.wrongEchoes ? "; SOME ECHOES NOT AS EXPECTED" : "");
-
     std::printf("\n| Frame of the 14.2 MHz dialogue | antena, bytes |%s\n",
                 peer ? " ncurses peer, bytes | antena / ncurses |" : "");
     std::printf("|---|---|%s\n", peer ? "---|---|" : "");
