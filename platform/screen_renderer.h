@@ -35,10 +35,10 @@ class ScreenRenderer {
 
     // Appends the bytes that make rows 1..visibleRows (24 or 25) of the terminal show the
     // screen's cells, then show its cursor there when it is visible, or hide the terminal's
-    // cursor. The first cell written on a row is reached by an absolute cursor move; within a
-    // row, relative moves are used only from a place known for certain (after plain ASCII or
-    // a move). The bytes leave the terminal with the last attribute written set; nothing else
-    // is assumed about it.
+    // cursor. A row is entered by an absolute cursor move; within a row, relative moves are
+    // used only from a place known for certain (after such a move and plain ASCII), so a
+    // glyph drawn at another width cannot shift the rest of the screen. The bytes leave the
+    // terminal with the last attribute written set; nothing else is assumed about it.
     void frame(const TextScreen& screen, int visibleRows, std::string& out);
 
     // The terminal's size in cells. Erases that would reach beyond the 80 x 25 screen (to the

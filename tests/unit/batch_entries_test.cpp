@@ -147,5 +147,19 @@ TEST(BatchFromInput, ScreensForTheGoodEntries) {
     EXPECT_EQ(lines(p.err).size(), 2u);
 }
 
+// An argument with a CR in it ends there, as Enter would end it; what followed the CR does not
+// carry into the next entry.
+TEST(BatchFromArguments, NothingOfOneEntryCarriesIntoTheNext) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const std::vector<std::string_view> entries = {"14\r7", "21"};
+    EXPECT_TRUE(printCsv(entries, out, err).allPrinted);
+    const auto rows = lines(readBack(out));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].substr(rows[1].find(',', 4), 4), ",14,");
+    EXPECT_EQ(rows[2].substr(0, 6), "21,21,");
+    EXPECT_EQ(readBack(err), "");
+}
+
 } // namespace
 } // namespace antena
