@@ -17,6 +17,7 @@ const char* const usageText =
     "With no FREQ, runs the interactive calculator in the terminal.\n"
     "With FREQ arguments, prints for each the screen with its results, as the\n"
     "calculator shows it; FREQ is read as a typed entry (14,2 reads as 14).\n"
+    "A FREQ of - reads the entries from standard input, one per line.\n"
     "\n"
     "  --csv       print the exact stored values, one CSV row per entry\n"
     "  --mute      no sound (also ANTENA_MUTE=1)\n"
