@@ -326,6 +326,10 @@ TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
         if (child == 0) {
             rlimit none{0, 0};
             setrlimit(RLIMIT_CORE, &none);
+            // A background job of a shell without job control starts with SIGINT and SIGQUIT
+            // ignored, and the terminal rightly leaves ignored signals alone: this test is
+            // about the default action, so it asks for that first.
+            std::signal(sig, SIG_DFL);
             Terminal t(onPty(pty, true));
             TextScreen s = sampleScreen();
             s.moveCursor(7, 3);
