@@ -226,7 +226,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
             o.wake.wait(wait, [&o] { return o.quit || o.wantOpen || o.wantClose; });
             if (o.quit) break;
             if (o.wantOpen) {
-                o.wantOpen = o.wantClose = false;
+                o.wantOpen = false; // a close asked for by an open device stays asked for
                 wait.unlock();
                 {
                     const std::lock_guard lock(o.mutex);
@@ -286,7 +286,13 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         wanted.callback = &SdlHostSound::callback;
         {
             const std::lock_guard lock(o.mutex);
+            if (o.owner == nullptr) return 0;
             wanted.userdata = o.owner; // only ever called back once started, with the owner there
+            // The callback's own state, set before the device's thread exists; no earlier
+            // device's thread is left (a closed device's has ended).
+            o.owner->renderer_.resume();
+            o.owner->closeAsked_ = false;
+            o.owner->closing_.store(false);
         }
         SDL_AudioSpec obtained{};
         return o.sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
@@ -323,9 +329,6 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     // Under the opening's lock, with the sound still there: the timer hands the player to the
     // device on the same timeline, then the device starts.
     void deviceOpened(SDL_AudioDeviceID device) {
-        renderer_.resume();
-        closeAsked_ = false;
-        closing_.store(false);
         deviceFound_.store(true);
         const std::lock_guard lock(modeMutex_);
         timer_.handOff();
