@@ -287,8 +287,8 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
             return whole ? std::abs(length - 144 * tick) < 2 : length < 144 * tick + 2;
         };
         // Opened before the first note: that one is heard whole, and no timer is needed.
-        host->openDevice();
-        for (int i = 0; i < 400 && !host->hasAudioDevice(); ++i)
+        host->openDevice(); // (slow under an emulator: the library maps some fifty others)
+        for (int i = 0; i < 4000 && !host->hasAudioDevice(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!host->hasAudioDevice()) return 1;
         host->sound().beep();
