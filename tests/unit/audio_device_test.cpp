@@ -250,6 +250,7 @@ TEST(HostSound, WithoutADeviceTheAudioLibraryIsUnloadedAndNoThreadOfItRemains) {
 // The disk driver standing in for a device: once silent for a moment the device is closed
 // (nothing more is written and its thread is gone), and the next note opens it again.
 TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
+    if (!ANTENA_AUDIO_DEVICE) GTEST_SKIP() << "built without the audio device";
     char directory[] = "/tmp/antena_sound_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string audioPath = std::string(directory) + "/audio.raw";
@@ -287,8 +288,8 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
             return whole ? std::abs(length - 144 * tick) < 2 : length < 144 * tick + 2;
         };
         // Opened before the first note: that one is heard whole, and no timer is needed.
-        host->openDevice(); // (slow under an emulator: the library maps some fifty others)
-        for (int i = 0; i < 4000 && !host->hasAudioDevice(); ++i)
+        host->openDevice();
+        for (int i = 0; i < 2000 && !host->hasAudioDevice(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!host->hasAudioDevice()) return 1;
         host->sound().beep();
