@@ -17,6 +17,7 @@ const char* const usageText =
     "With no FREQ, runs the interactive calculator in the terminal.\n"
     "With FREQ arguments, prints for each the screen with its results, as the\n"
     "calculator shows it; FREQ is read as a typed entry (14,2 reads as 14).\n"
+    "A FREQ of - reads the entries from standard input, one per line.\n"
     "\n"
     "  --csv       print the exact stored values, one CSV row per entry\n"
     "  --mute      no sound (also ANTENA_MUTE=1)\n"
@@ -63,6 +64,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             version = true;
         } else if (takeAnalysisOption(arguments, i, cl.analysis, cl.problem)) {
             if (!cl.problem.empty()) {
+                // It may quote the value given, whose control bytes could act on the terminal.
+                cl.problem = escapeControlBytes(cl.problem);
                 cl.mode = CommandLine::Mode::Invalid;
                 return cl;
             }

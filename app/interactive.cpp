@@ -32,13 +32,32 @@ int startupFailure(std::string_view message) {
     return 1;
 }
 
+// The terminal's keys; the audio device is opened only once the program first waits for one,
+// with the first screen written, so that nothing of it delays that screen.
+class SoundAfterFirstScreen final : public KeySource {
+  public:
+    SoundAfterFirstScreen(Terminal& terminal, HostSound& sound)
+        : terminal_(terminal), sound_(sound) {}
+    std::optional<Key> pollKey() override { return terminal_.pollKey(); }
+    Key waitKey() override {
+        if (!soundStarted_) sound_.openDevice();
+        soundStarted_ = true;
+        return terminal_.waitKey();
+    }
+
+  private:
+    Terminal& terminal_;
+    HostSound& sound_;
+    bool soundStarted_ = false;
+};
+
 // The program on the terminal, with the host's sound, files and processes.
 class TerminalEdition final : private SoundListener {
   public:
     TerminalEdition(Terminal& terminal, const Settings& settings)
-        : terminal_(terminal), hostSound_(makeHostSound(settings.mute, this)), handover_(terminal),
-          files_(installedDataDirectories()),
-          program_({terminal, &terminal, hostSound_->sound(), files_, runner_, handover_,
+        : terminal_(terminal), hostSound_(makeHostSound(settings.mute, this)),
+          keys_(terminal, *hostSound_), handover_(terminal), files_(installedDataDirectories()),
+          program_({keys_, &terminal, hostSound_->sound(), files_, runner_, handover_,
                     settings.environment, settings.defaultInterpreter}) {}
 
     // The exit status: 1 when the run ended with the fatal report.
@@ -58,6 +77,7 @@ class TerminalEdition final : private SoundListener {
 
     Terminal& terminal_;
     std::unique_ptr<HostSound> hostSound_; // its events come only once the program runs
+    SoundAfterFirstScreen keys_;
     TerminalHandover handover_;
     HostFileReader files_;
     PosixProcessRunner runner_;

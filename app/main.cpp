@@ -1,3 +1,4 @@
+#include "app/batch_entries.h"
 #include "app/command_line.h"
 #include "app/interactive.h"
 #include "app/print_mode.h"
@@ -58,7 +59,8 @@ int run(const CommandLine& cl) {
     case CommandLine::Mode::Version:
         return printText(std::string("antena ") + ANTENA_VERSION + "\n");
     case CommandLine::Mode::PrintCsv: {
-        PrintOutcome outcome = printCsv(cl.entries, stdout, stderr);
+        BatchEntries entries(cl.entries, stdin);
+        PrintOutcome outcome = printCsv(entries, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::PrintScreens: {
@@ -74,7 +76,8 @@ int run(const CommandLine& cl) {
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         HostFileReader files(installedDataDirectories());
 #endif
-        PrintOutcome outcome = printScreens(cl.entries, files, colors, stdout, stderr);
+        BatchEntries entries(cl.entries, stdin);
+        PrintOutcome outcome = printScreens(entries, files, colors, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::Analysis: {

@@ -8,7 +8,9 @@
 #include "console/sound.h"
 
 #include <deque>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace antena {
 
@@ -21,7 +23,8 @@ class TypedEntry final : public KeySource {
     Key waitKey() override;
 
   private:
-    std::deque<Key> keys_;
+    std::vector<Key> keys_; // taken from `next_` on; kept for the next entry's keys
+    std::size_t next_ = 0;
 };
 
 // Nothing is heard here: every queued note is played out at once, so a request never waits.
@@ -48,6 +51,28 @@ class NoProcesses final : public ProcessRunner, public ConsoleHandover {
 class NoFiles final : public FileReader {
   public:
     std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override;
+};
+
+// The drawing is read once per run, however many entries there are: the first open of a name
+// reads the file through `files` and keeps what it gave (its bytes, or its failure), and
+// every later open reads that again. Up to `longestFile` bytes are kept, more than a screen
+// image can land in the cell storage.
+class ReadOnceFiles final : public FileReader {
+  public:
+    static constexpr std::size_t longestFile = 65536 + 7;
+
+    explicit ReadOnceFiles(FileReader& files) : files_(files) {}
+    std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue& name) override;
+
+  private:
+    struct Kept {
+        StringValue name;
+        std::optional<PlatformFailure> openFailure;
+        std::vector<std::uint8_t> bytes;
+        std::optional<PlatformFailure> readFailure; // after the bytes
+    };
+    FileReader& files_;
+    std::deque<Kept> kept_; // stays in place: open files refer to it
 };
 
 } // namespace antena

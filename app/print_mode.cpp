@@ -1,12 +1,15 @@
 #include "app/print_mode.h"
 
+#include "app/batch_entries.h"
 #include "app/escaped_text.h"
 #include "app/print_adapters.h"
 #include "calc/program.h"
 #include "platform/screen_renderer.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 namespace antena {
@@ -112,20 +115,46 @@ std::string_view entryAsRead(std::string_view entry) {
     return entry.substr(0, entry.find_first_of("\r\n"));
 }
 
-PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
+PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
+                          std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    for (std::string_view given : entries) {
-        EntryRun run(files);
-        if (auto problem = run.runScreen(entryAsRead(given))) {
-            reportFailure(err, given, *problem);
+    ReadOnceFiles drawing(files);
+    // Most rows (the drawing's) are the same from one entry to the next: each row's text is
+    // kept with its cells and used again while they do not change.
+    constexpr std::size_t rowBytes = 2 * TextScreen::columns;
+    std::array<std::array<std::uint8_t, rowBytes>, TextScreen::rows> lastCells{};
+    std::array<std::string, TextScreen::rows> lastText;
+    bool anyLast = false;
+    std::string text;
+    while (const auto given = entries.next()) {
+        EntryRun run(drawing);
+        if (auto problem = run.runScreen(entryAsRead(*given))) {
+            reportFailure(err, *given, *problem);
             outcome.allPrinted = false;
             continue;
         }
-        if (!put(out, renderScreenText(run.screen(), colors), outcome)) return outcome;
+        text.clear();
+        const auto& storage = run.screen().storage();
+        for (std::size_t row = 0; row < TextScreen::rows; ++row) {
+            const std::uint8_t* cells = storage.data() + row * rowBytes;
+            if (!anyLast || std::memcmp(cells, lastCells[row].data(), rowBytes) != 0) {
+                std::memcpy(lastCells[row].data(), cells, rowBytes);
+                lastText[row].clear();
+                appendScreenRowText(lastText[row], run.screen(), static_cast<int>(row) + 1, colors);
+            }
+            text += lastText[row];
+        }
+        anyLast = true;
+        if (!put(out, text, outcome)) return outcome;
     }
     flush(out, outcome);
     return outcome;
+}
+
+PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
+                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
+    ListedEntries listed(entries);
+    return printScreens(listed, files, colors, out, err);
 }
 
 std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
@@ -135,38 +164,48 @@ std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
     return EntryValues{run.variables().frequencyMHz, run.variables().results};
 }
 
-PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
-                      std::FILE* err) {
+PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    if (!put(out,
-             "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
-             "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n",
-             outcome))
-        return outcome;
+    std::string rows = "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
+                       "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n";
     NoFiles noFiles;
     EntryRun run(noFiles);
-    std::string row;
-    for (std::string_view given : entries) {
-        std::string_view entry = entryAsRead(given);
+    // Rows go out in blocks; false once a write has failed.
+    auto putRows = [&] {
+        const bool written = put(out, rows, outcome);
+        rows.clear();
+        return written;
+    };
+    while (const auto given = entries.next()) {
+        const std::string_view entry = entryAsRead(*given);
         if (auto problem = run.runValues(entry)) {
-            reportFailure(err, given, *problem);
+            // In order with the rows before it, when both go to the same place.
+            if (!putRows()) return outcome;
+            flush(out, outcome);
+            if (outcome.writeError != 0) return outcome;
+            reportFailure(err, *given, *problem);
             outcome.allPrinted = false;
             continue;
         }
         const ProgramVariables& v = run.variables();
         const AntennaResults& r = v.results;
-        row.clear();
-        appendCsvField(row, entry);
+        appendCsvField(rows, entry);
         for (Single value : {v.frequencyMHz, r.length150, r.length143, r.length138, r.length134,
                              r.length132, r.gap588, r.gap70, r.overallLength, r.length066}) {
-            row += ',';
-            appendShortest(row, value);
+            rows += ',';
+            appendShortest(rows, value);
         }
-        row += '\n';
-        if (!put(out, row, outcome)) return outcome;
+        rows += '\n';
+        if (rows.size() >= 1 << 16 && !putRows()) return outcome;
     }
-    flush(out, outcome);
+    if (putRows()) flush(out, outcome);
     return outcome;
+}
+
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
+                      std::FILE* err) {
+    ListedEntries listed(entries);
+    return printCsv(listed, out, err);
 }
 
 } // namespace antena

@@ -21,14 +21,20 @@ struct PrintOutcome {
     int writeError = 0;     // the errno of the first failed write to `out`; printing stopped
 };
 
+class EntrySource;
+
 // The entry as it is read: up to its first CR or LF, as typing Enter would end it.
 std::string_view entryAsRead(std::string_view entry);
 
-// The screen as it stands once each entry's results are written, as 25 lines of text.
+// The screen as it stands once each entry's results are written, as 25 lines of text. The
+// drawing is read once for all the entries.
+PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
+                          std::FILE* out, std::FILE* err);
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
                           std::optional<ColorMode> colors, std::FILE* out, std::FILE* err);
 
 // A header, then one row of the exact stored values per entry.
+PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
 
 // The stored values one entry leaves, read and computed by the same steps as the screen's,

@@ -1,7 +1,9 @@
 // The host's sound: an SDL2 audio device (callback mode, 48 kHz mono) whose callback drives
-// the note player on the tone-clock timeline, opened in the background so that it never
-// delays the first screen; without a device, or when silence is asked for, a timer thread
-// drives the same player in real time. Nothing SDL or ALSA print reaches the terminal.
+// the note player on the tone-clock timeline, opened in the background once the first screen
+// is out and closed whenever it has been silent for a moment, so that it never delays the
+// first screen nor wakes the processor while the program waits; without a device, or when
+// silence is asked for, a timer thread drives the same player in real time, and the audio
+// library is not left loaded. Nothing SDL or ALSA print reaches the terminal.
 #pragma once
 
 #include "console/sound.h"
@@ -19,6 +21,9 @@ class HostSound {
     virtual bool hasAudioDevice() const = 0;
     // True when silence was asked for: no device is tried.
     virtual bool muted() const = 0;
+    // Begins opening the audio device in the background (once the first screen is out, so
+    // that nothing of it delays that screen). A note queued before this begins it too.
+    virtual void openDevice() = 0;
 };
 
 // `mute` runs without a device. The listener (may be null) hears the sound's events and must

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace antena {
 namespace {
@@ -132,6 +133,11 @@ void appendCursorMove(std::string& out, int row, int column) {
     out += 'H';
 }
 
+void ScreenRenderer::setTerminalSize(int columns, int rows) {
+    terminalColumns_ = columns;
+    terminalRows_ = rows;
+}
+
 void ScreenRenderer::forgetScreen() {
     shown_.fill(unknownCell);
     cleared_ = true;
@@ -141,91 +147,119 @@ void ScreenRenderer::forgetScreen() {
 void ScreenRenderer::forgetCursorAndAttributes() {
     attribute_.reset();
     cursorShown_.reset();
-    cursorRow_ = cursorColumn_ = 0;
+    cursor_ = {};
 }
+
+namespace {
+
+// What a cell looks like: every blank glyph in one attribute is the same cell.
+std::uint32_t cellKey(const TextScreen& screen, int index) {
+    const auto& storage = screen.storage();
+    const auto at = static_cast<std::size_t>(2 * index);
+    const std::uint8_t character = isBlank(storage[at]) ? std::uint8_t{' '} : storage[at];
+    return static_cast<std::uint32_t>(character | storage[at + 1] << 8);
+}
+
+TextAttribute attributeAt(const TextScreen& screen, int index) {
+    return screen.storage()[static_cast<std::size_t>(2 * index + 1)];
+}
+
+std::optional<TextAttribute> blankAttribute(const TextScreen& screen, int index) {
+    if (!isBlank(screen.storage()[static_cast<std::size_t>(2 * index)])) return std::nullopt;
+    return attributeAt(screen, index);
+}
+
+std::size_t digits(int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : 3;
+}
+
+// CSI n <final>, with n left out where it is 1 (the default).
+void appendCsi(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) appendNumber(out, n);
+    out += final;
+}
+
+// Below this many changed cells a clear of the whole screen is not worth trying.
+constexpr int clearWorthCells = 3 * width;
+
+} // namespace
+
+struct ScreenRenderer::State {
+    std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown;
+    std::optional<TextAttribute> attribute;
+    Cursor cursor;
+};
 
 void ScreenRenderer::frame(const TextScreen& screen, int visibleRows, std::string& out) {
     visibleRows = std::clamp(visibleRows, 0, TextScreen::rows);
-    const auto& storage = screen.storage();
-    auto packed = [&](int i) {
-        auto at = static_cast<std::size_t>(2 * i);
-        return static_cast<std::uint32_t>(storage[at] | (storage[at + 1] << 8));
+    // A clear reaches every cell of the terminal; it may stand for the screen's blanks only
+    // where the terminal is no larger than the screen.
+    const bool clearFits = terminalColumns_ == width && terminalRows_ <= TextScreen::rows;
+    auto mostCommonBlank = [&] {
+        std::array<int, 256> counts{};
+        for (int i = 0; i < visibleRows * width; ++i)
+            if (auto b = blankAttribute(screen, i)) ++counts[*b];
+        return static_cast<TextAttribute>(std::max_element(counts.begin(), counts.end()) -
+                                          counts.begin());
     };
-    auto same = [&](int i) { return shown_[static_cast<std::size_t>(i)] == packed(i); };
 
     std::string cells;
-    int runs = 0;
-    for (int row = 0; row < visibleRows; ++row) {
-        int column = 0;
-        while (column < width) {
-            if (same(row * width + column)) {
-                ++column;
-                continue;
-            }
-            appendCursorMove(cells, row + 1, column + 1);
-            ++runs;
-            bool plainAscii = true;
-            auto put = [&](int c) {
-                int i = row * width + c;
-                std::uint8_t character = storage[static_cast<std::size_t>(2 * i)];
-                auto attribute =
-                    static_cast<TextAttribute>(storage[static_cast<std::size_t>(2 * i + 1)]);
-                appendAttributeChange(cells, attribute_, attribute, mode_);
-                attribute_ = attribute;
-                appendUtf8(cells, glyph(character));
-                plainAscii = plainAscii && character >= 32 && character < 127;
-                shown_[static_cast<std::size_t>(i)] = packed(i);
-            };
-            int last = column;
-            put(last);
-            for (;;) {
-                int next = last + 1;
-                while (next < width && same(row * width + next)) ++next;
-                if (next >= width) break;
-                // Rewriting a short unchanged gap is cheaper than another cursor move.
-                bool sameAttribute = true;
-                std::size_t gapBytes = 0;
-                for (int g = last + 1; g < next; ++g) {
-                    auto at = static_cast<std::size_t>(2 * (row * width + g));
-                    sameAttribute = sameAttribute && storage[at + 1] == attribute_;
-                    gapBytes += utf8Length(glyph(storage[at]));
-                }
-                std::string move;
-                appendCursorMove(move, row + 1, next + 1);
-                if (!sameAttribute || gapBytes > move.size()) break;
-                for (int g = last + 1; g <= next; ++g) put(g);
-                last = next;
-            }
-            column = last + 1;
-            // After plain ASCII the terminal's cursor is surely just behind the run; after other
-            // glyphs its width may differ, and at the last column it waits to wrap.
-            if (plainAscii && column < width) {
-                cursorRow_ = row + 1;
-                cursorColumn_ = column + 1;
+    std::size_t clearBytes = 0; // a clear at the start of `cells`: it moves no cursor
+    int moves = 0;
+    if (cleared_) {
+        cleared_ = false;
+        if (clearFits) {
+            clearWith(cells, mostCommonBlank(), visibleRows);
+        } else {
+            cells += "\x1b[0m\x1b[2J";
+            attribute_.reset(); // the terminal's default colours match no cell: set them all
+        }
+        clearBytes = cells.size();
+        paint(screen, visibleRows, cells, moves);
+    } else {
+        int changed = 0;
+        for (int i = 0; i < visibleRows * width; ++i)
+            changed += shown_[static_cast<std::size_t>(i)] != cellKey(screen, i);
+        if (clearFits && changed >= clearWorthCells) {
+            // Both ways; the shorter is kept.
+            const State before{shown_, attribute_, cursor_};
+            paint(screen, visibleRows, cells, moves);
+            const State painted{shown_, attribute_, cursor_};
+            shown_ = before.shown;
+            attribute_ = before.attribute;
+            cursor_ = before.cursor;
+            std::string clearing;
+            int clearingMoves = 0;
+            clearWith(clearing, mostCommonBlank(), visibleRows);
+            const std::size_t clearing0 = clearing.size();
+            paint(screen, visibleRows, clearing, clearingMoves);
+            if (clearing.size() < cells.size()) {
+                cells.swap(clearing);
+                clearBytes = clearing0;
+                moves = clearingMoves;
             } else {
-                cursorRow_ = cursorColumn_ = 0;
+                shown_ = painted.shown;
+                attribute_ = painted.attribute;
+                cursor_ = painted.cursor;
             }
+        } else {
+            paint(screen, visibleRows, cells, moves);
         }
     }
 
-    if (cleared_) {
-        out += "\x1b[0m\x1b[2J";
-        cleared_ = false; // the attributes were unknown already: the first cell sets them all
-    }
-    // Many runs with a visible cursor would make it jump around the screen.
-    if (runs > 1 && cursorShown_ != false) {
+    // Many moves with a visible cursor would make it jump around the screen.
+    out.append(cells, 0, clearBytes);
+    if (moves > 1 && cursorShown_ != false) {
         out += "\x1b[?25l";
         cursorShown_ = false;
     }
-    out += cells;
+    out.append(cells, clearBytes);
 
     bool wanted = screen.cursorVisible() && screen.cursorRow() <= visibleRows;
     if (wanted) {
-        if (cursorRow_ != screen.cursorRow() || cursorColumn_ != screen.cursorColumn()) {
-            appendCursorMove(out, screen.cursorRow(), screen.cursorColumn());
-            cursorRow_ = screen.cursorRow();
-            cursorColumn_ = screen.cursorColumn();
-        }
+        int ignored = 0;
+        moveTo(out, screen.cursorRow(), screen.cursorColumn(), ignored);
         if (cursorShown_ != true) out += "\x1b[?25h";
         cursorShown_ = true;
     } else if (cursorShown_ != false) {
@@ -234,28 +268,222 @@ void ScreenRenderer::frame(const TextScreen& screen, int visibleRows, std::strin
     }
 }
 
+void ScreenRenderer::clearWith(std::string& out, TextAttribute attribute, int visibleRows) {
+    setAttribute(out, attribute);
+    out += "\x1b[2J"; // the cursor stays where it is
+    const auto blank = static_cast<std::uint32_t>(' ' | attribute << 8);
+    const auto visible = static_cast<std::size_t>(visibleRows * width);
+    std::fill(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(visible), blank);
+    std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(visible), shown_.end(), unknownCell);
+}
+
+void ScreenRenderer::paint(const TextScreen& screen, int visibleRows, std::string& out,
+                           int& moves) {
+    for (int row = 0; row < visibleRows; ++row) paintRow(screen, row, out, moves);
+}
+
+void ScreenRenderer::paintRow(const TextScreen& screen, int row, std::string& out, int& moves) {
+    const int base = row * width;
+    auto changed = [&](int c) {
+        return shown_[static_cast<std::size_t>(base + c)] != cellKey(screen, base + c);
+    };
+    int lastChanged = width - 1;
+    while (lastChanged >= 0 && !changed(lastChanged)) --lastChanged;
+    if (lastChanged < 0) return;
+
+    // The row's trailing blanks in one attribute, erased to the end of the line when shorter.
+    int tail = width;
+    if (const auto b = blankAttribute(screen, base + width - 1))
+        while (tail > 0 && blankAttribute(screen, base + tail - 1) == b) --tail;
+    // Erasing to the end of the line reaches no further than the screen only where the
+    // terminal is as wide as the screen; otherwise the count of cells is given.
+    const bool lineFits = terminalColumns_ == width;
+    auto erase = [&](int c, int n, bool toEnd) {
+        moveTo(out, row + 1, c + 1, moves);
+        setAttribute(out, attributeAt(screen, base + c));
+        if (toEnd && lineFits) {
+            out += "\x1b[K";
+        } else {
+            appendCsi(out, n, 'X');
+        }
+        for (int k = c; k < c + n; ++k)
+            shown_[static_cast<std::size_t>(base + k)] = cellKey(screen, base + k);
+    };
+
+    int c = 0;
+    while (!changed(c)) ++c;
+    bool following = false; // c comes right after the last cell written: no move is needed
+    while (c <= lastChanged) {
+        if (c >= tail) {
+            const std::size_t cost = lineFits ? 3 : 3 + digits(width - c);
+            if (cost < static_cast<std::size_t>(lastChanged - c + 1)) {
+                erase(c, width - c, true);
+                return;
+            }
+        }
+        if (const auto b = blankAttribute(screen, base + c)) {
+            int last = c;
+            for (int k = c; k < width && blankAttribute(screen, base + k) == b; ++k)
+                if (changed(k)) last = k;
+            const int n = last - c + 1;
+            if (3 + digits(n) < static_cast<std::size_t>(n)) {
+                erase(c, n, false);
+                following = false;
+                c = last + 1;
+                while (c <= lastChanged && !changed(c)) ++c;
+                continue;
+            }
+        }
+        if (!following) moveTo(out, row + 1, c + 1, moves);
+        put(out, screen, base + c);
+        int next = c + 1;
+        while (next <= lastChanged && !changed(next)) ++next;
+        if (next > lastChanged) return;
+        // Rewriting a short unchanged gap in the same attribute is cheaper than a move.
+        bool sameAttribute = true;
+        std::size_t gapBytes = 0;
+        for (int g = c + 1; g < next; ++g) {
+            sameAttribute = sameAttribute && attributeAt(screen, base + g) == attribute_;
+            gapBytes +=
+                utf8Length(glyph(screen.storage()[static_cast<std::size_t>(2 * (base + g))]));
+        }
+        following = sameAttribute && gapBytes <= moveLength(row + 1, next + 1);
+        if (following)
+            for (int g = c + 1; g < next; ++g) put(out, screen, base + g);
+        c = next;
+    }
+}
+
+void ScreenRenderer::setAttribute(std::string& out, TextAttribute attribute) {
+    appendAttributeChange(out, attribute_, attribute, mode_);
+    attribute_ = attribute;
+}
+
+void ScreenRenderer::put(std::string& out, const TextScreen& screen, int index) {
+    const auto at = static_cast<std::size_t>(2 * index);
+    setAttribute(out, screen.storage()[at + 1]);
+    const char32_t g = glyph(screen.storage()[at]);
+    appendUtf8(out, g);
+    shown_[static_cast<std::size_t>(index)] = cellKey(screen, index);
+    // A glyph beyond ASCII may be drawn one or two cells wide: its column is no longer
+    // known, and once it may have reached past the last column, its row neither.
+    const bool ascii = g < 0x80;
+    cursor_.columnKnown = cursor_.columnKnown && ascii && cursor_.column < width;
+    ++cursor_.column;
+    cursor_.reach += ascii ? 1 : 2;
+    cursor_.rowKnown = cursor_.rowKnown && cursor_.reach <= width + 1;
+}
+
+std::size_t ScreenRenderer::moveLength(int row, int column) const {
+    const Cursor& k = cursor_;
+    if (k.rowKnown && k.columnKnown && k.row == row && k.column == column) return 0;
+    std::string best;
+    appendCursorMove(best, row, column);
+    std::size_t length = best.size();
+    if (k.rowKnown && k.row == row) {
+        length = std::min(length, 3 + (column == 1 ? 0 : digits(column))); // CHA
+        if (k.columnKnown) {
+            const int d = column - k.column;
+            if (d > 0) length = std::min(length, 3 + (d == 1 ? 0 : digits(d))); // CUF
+            if (d < 0) length = std::min(length, static_cast<std::size_t>(-d)); // BS
+        }
+    }
+    return length;
+}
+
+void ScreenRenderer::moveTo(std::string& out, int row, int column, int& moves) {
+    const Cursor& k = cursor_;
+    const std::size_t length = moveLength(row, column);
+    if (length == 0) return;
+    std::string absolute;
+    appendCursorMove(absolute, row, column);
+    if (absolute.size() == length) {
+        out += absolute;
+    } else if (k.columnKnown && column < k.column &&
+               static_cast<std::size_t>(k.column - column) == length) {
+        out.append(static_cast<std::size_t>(k.column - column), '\b');
+    } else if (k.columnKnown && column > k.column &&
+               3 + (column - k.column == 1 ? 0 : digits(column - k.column)) == length) {
+        appendCsi(out, column - k.column, 'C');
+    } else {
+        appendCsi(out, column, 'G');
+    }
+    ++moves;
+    cursor_ = {row, column, true, true, column};
+}
+
+namespace {
+
+// Every cell byte's glyph as UTF-8 (at most three bytes for code page 437), worked out once:
+// the bytes in the low three bytes of a word, their count in the top one.
+const std::array<std::uint32_t, 256>& utf8Glyphs() {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::size_t c = 0; c < t.size(); ++c) {
+            std::string text;
+            appendUtf8(text, glyph(static_cast<std::uint8_t>(c)));
+            std::uint32_t word = static_cast<std::uint32_t>(text.size()) << 24;
+            for (std::size_t k = 0; k < text.size() && k < 3; ++k)
+                word |= static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])) << (8 * k);
+            t[c] = word;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
+                         std::optional<ColorMode> colors) {
+    const std::array<std::uint32_t, 256>& glyphs = utf8Glyphs();
+    auto blank = [](std::uint8_t ch) { return ch == 0 || ch == ' '; }; // the blank glyphs
+    const std::uint8_t* cells =
+        screen.storage().data() + static_cast<std::ptrdiff_t>((row - 1) * 2 * width);
+    auto character = [&](int c) { return cells[2 * c]; };
+    auto attribute = [&](int c) { return static_cast<TextAttribute>(cells[2 * c + 1]); };
+    int last = width;
+    while (last > 0) {
+        const bool blackBackground = (attribute(last - 1) & 0x70) == 0;
+        if (!blank(character(last - 1)) || (colors && !blackBackground)) break;
+        --last;
+    }
+    if (!colors) {
+        // Room for the longest glyphs, a whole word written at a time.
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(last) * 3 + 4);
+        char* p = out.data() + at;
+        for (int c = 0; c < last; ++c) {
+            const std::uint32_t word = glyphs[character(c)];
+            const char bytes[4] = {static_cast<char>(word), static_cast<char>(word >> 8),
+                                   static_cast<char>(word >> 16), 0};
+            std::memcpy(p, bytes, 4);
+            p += word >> 24;
+        }
+        *p++ = '\n';
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return;
+    }
+    std::optional<TextAttribute> current;
+    for (int c = 0; c < last; ++c) {
+        appendAttributeChange(out, current, attribute(c), *colors);
+        current = attribute(c);
+        const std::uint32_t word = glyphs[character(c)];
+        const char bytes[3] = {static_cast<char>(word), static_cast<char>(word >> 8),
+                               static_cast<char>(word >> 16)};
+        out.append(bytes, word >> 24);
+    }
+    if (current) out += "\x1b[0m";
+    out += '\n';
+}
+
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors) {
+    for (int row = 1; row <= TextScreen::rows; ++row) appendScreenRowText(out, screen, row, colors);
+}
+
 std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors) {
     std::string out;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        int last = width;
-        while (last >= 1) {
-            ScreenCell c = screen.cell(row, last);
-            bool blackBackground = ((c.attribute >> 4) & 0x07) == 0;
-            if (!isBlank(c.character) || (colors && !blackBackground)) break;
-            --last;
-        }
-        std::optional<TextAttribute> current;
-        for (int column = 1; column <= last; ++column) {
-            ScreenCell c = screen.cell(row, column);
-            if (colors) {
-                appendAttributeChange(out, current, c.attribute, *colors);
-                current = c.attribute;
-            }
-            appendUtf8(out, glyph(c.character));
-        }
-        if (current) out += "\x1b[0m";
-        out += '\n';
-    }
+    appendScreenText(out, screen, colors);
     return out;
 }
 

@@ -28,16 +28,25 @@ void appendAttributeChange(std::string& out, std::optional<TextAttribute> from, 
 // Appends the absolute cursor move to row and column (from 1).
 void appendCursorMove(std::string& out, int row, int column);
 
-// Remembers what the terminal shows and writes only what differs.
+// Remembers what the terminal shows and writes only what differs. Runs of blank cells are
+// erased (the terminal paints an erase with the current background, as xterm, VTE, tmux and
+// the Linux console do) where that is shorter than writing them, a screen mostly changed is
+// cleared with one erase, and the cursor goes by the shortest move whose outcome is certain.
 class ScreenRenderer {
   public:
     explicit ScreenRenderer(ColorMode mode = ColorMode::ansi16) : mode_(mode) { forgetScreen(); }
 
     // Appends the bytes that make rows 1..visibleRows (24 or 25) of the terminal show the
     // screen's cells, then show its cursor there when it is visible, or hide the terminal's
-    // cursor. Each run of written cells begins with an absolute cursor move. The bytes leave
-    // the terminal with the last attribute written set; nothing else is assumed about it.
+    // cursor. A row is entered by an absolute cursor move; within a row, relative moves are
+    // used only from a place known for certain (after such a move and plain ASCII), so a
+    // glyph drawn at another width cannot shift the rest of the screen. The bytes leave the
+    // terminal with the last attribute written set; nothing else is assumed about it.
     void frame(const TextScreen& screen, int visibleRows, std::string& out);
+
+    // The terminal's size in cells. Erases that would reach beyond the 80 x 25 screen (to the
+    // end of a longer line, or over rows below it) are used only when they reach nothing more.
+    void setTerminalSize(int columns, int rows);
 
     // The terminal's content is unknown (start, resize, resume): the next frame writes every
     // visible cell, beginning with a clear so nothing stale stays beside or below it.
@@ -51,17 +60,38 @@ class ScreenRenderer {
   private:
     static constexpr std::uint32_t unknownCell = 0xFFFFFFFF;
 
+    // Where the terminal's cursor is, as far as it is known for certain.
+    struct Cursor {
+        int row = 0, column = 0; // from 1
+        bool rowKnown = false, columnKnown = false;
+        int reach = 0; // the furthest column it can be at (wide glyphs counted twice)
+    };
+    struct State;
+
+    void paint(const TextScreen& screen, int visibleRows, std::string& out, int& moves);
+    void paintRow(const TextScreen& screen, int row, std::string& out, int& moves);
+    void moveTo(std::string& out, int row, int column, int& moves);
+    std::size_t moveLength(int row, int column) const;
+    void setAttribute(std::string& out, TextAttribute attribute);
+    void put(std::string& out, const TextScreen& screen, int index);
+    void clearWith(std::string& out, TextAttribute attribute, int visibleRows);
+
     ColorMode mode_;
     bool cleared_ = false; // the next frame starts with a clear
+    int terminalColumns_ = TextScreen::columns, terminalRows_ = TextScreen::rows;
     std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown_{};
     std::optional<TextAttribute> attribute_;
     std::optional<bool> cursorShown_;
-    int cursorRow_ = 0, cursorColumn_ = 0; // where the terminal's cursor is; 0 when unknown
+    Cursor cursor_;
 };
 
 // The whole screen as 25 lines of text, each ending in "\n", trailing blanks trimmed.
 // With colours, SGR sequences set each cell's attribute, trailing blanks are trimmed only
 // where their background is black, and each line that set colours ends with a reset.
 std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors);
+// The same, appended to `out`; and one row of it (from 1), with its "\n".
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors);
+void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
+                         std::optional<ColorMode> colors);
 
 } // namespace antena

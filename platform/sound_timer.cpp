@@ -25,7 +25,7 @@ void blockSignalsInThisThread() {
 #endif
 }
 
-SoundTimer::SoundTimer(Sound& sound) : sound_(sound), thread_([this] { run(); }) {}
+SoundTimer::SoundTimer(Sound& sound) : sound_(sound) {}
 
 SoundTimer::~SoundTimer() {
     {
@@ -33,13 +33,16 @@ SoundTimer::~SoundTimer() {
         quit_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void SoundTimer::playerStarted() {
     {
         const std::lock_guard lock(mutex_);
         started_ = true;
+        // The thread comes with the first note, so that a program that never sounds one
+        // (and its first screen) never waits for it.
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
 }
@@ -56,6 +59,7 @@ void SoundTimer::resume() {
         const std::lock_guard lock(mutex_);
         enabled_ = true;
         started_ = started_ || sound_.playing();
+        if (started_ && !thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
 }

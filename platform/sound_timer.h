@@ -43,8 +43,8 @@ class SoundTimer : public SoundDriver {
     bool started_ = false;
     bool quit_ = false;
     bool enabled_ = true;
-    bool busy_ = false; // moving the player, outside the lock
-    std::thread thread_;
+    bool busy_ = false;  // moving the player, outside the lock
+    std::thread thread_; // started by the first note
 };
 
 // Blocks the asynchronous signals in the calling thread, so that they reach the program's

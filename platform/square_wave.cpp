@@ -13,64 +13,90 @@ constexpr double kaiserBeta = 8.0;
 // Cut-off as a fraction of the sample rate: the stop band begins near 0.54 of it, so nothing
 // that folds back lands below about 0.42 of the rate (20 kHz at 48 kHz).
 constexpr double cutoffFraction = 0.458;
-constexpr int integrationSteps = 4; // per table position
+constexpr double pi = std::numbers::pi;
 
-double besselI0(double x) {
+// The step table is built by the compiler, so that opening the device costs nothing for it;
+// hence these small constant-evaluated forms of the functions it needs.
+// I0(x), the modified Bessel function, from x squared (the window needs no square root).
+constexpr double besselI0FromSquare(double xx) {
     double sum = 1;
     double term = 1;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
+    for (int k = 1; k < 60; ++k) {
+        term *= xx / (4.0 * k * k);
         sum += term;
         if (term < sum * 1e-17) break;
     }
     return sum;
 }
 
-// The step table: row j is the step for an edge at fraction j / phases of a sample, as
-// differences between neighbouring samples, so that each row sums to one.
-std::vector<double> makeStepTable() {
-    constexpr int taps = SquareWave::taps;
-    constexpr int phases = SquareWave::phases;
-    const int points = taps * phases * integrationSteps; // steps of the integration grid
-    const double dx = 1.0 / (phases * integrationSteps);
-    const double centre = taps / 2.0;
-    const double norm = besselI0(kaiserBeta);
-    auto impulse = [&](double x) {
-        const double t = x - centre;
-        const double u = t / centre;
-        const double window =
-            std::abs(u) >= 1 ? 0 : besselI0(kaiserBeta * std::sqrt(1 - u * u)) / norm;
-        const double a = 2 * cutoffFraction * t;
-        const double sinc = a == 0 ? 1 : std::sin(std::numbers::pi * a) / (std::numbers::pi * a);
-        return 2 * cutoffFraction * sinc * window;
-    };
-    // Integrated impulse on the grid, by the trapezoid rule.
-    std::vector<double> step(points + 1, 0.0);
-    double previous = impulse(0);
-    for (int m = 1; m <= points; ++m) {
-        const double value = impulse(m * dx);
-        const auto at = static_cast<std::size_t>(m);
-        step[at] = step[at - 1] + (previous + value) * dx / 2;
-        previous = value;
+// sin(pi * a), reduced to |a| <= 1/2 and summed as a series there.
+constexpr double sinPi(double a) {
+    const auto whole = static_cast<long long>(a < 0 ? a - 0.5 : a + 0.5);
+    double f = a - static_cast<double>(whole); // |f| <= 1/2, sin(pi a) = +-sin(pi f)
+    const double sign = whole % 2 == 0 ? 1 : -1;
+    const double y = pi * f;
+    double term = y, sum = y;
+    for (int k = 1; k < 30; ++k) {
+        term *= -y * y / ((2 * k) * (2 * k + 1));
+        sum += term;
+        if (term == 0 || (term < 0 ? -term : term) < 1e-18) break;
     }
-    const double total = step.back();
-    for (double& v : step) v /= total;
-    auto stepAt = [&](int gridIndex) {
-        if (gridIndex <= 0) return 0.0;
-        if (gridIndex >= points) return 1.0;
-        return step[static_cast<std::size_t>(gridIndex)];
+    return sign * sum;
+}
+
+constexpr int taps = SquareWave::taps;
+constexpr int phases = SquareWave::phases;
+constexpr double centre = taps / 2.0;
+
+constexpr double windowNorm = besselI0FromSquare(kaiserBeta * kaiserBeta);
+
+// The windowed-sinc impulse, centred in the step's span of `taps` samples.
+constexpr double impulse(double x) {
+    const double t = x - centre;
+    const double u = t / centre;
+    const double window =
+        u * u >= 1 ? 0 : besselI0FromSquare(kaiserBeta * kaiserBeta * (1 - u * u)) / windowNorm;
+    const double a = 2 * cutoffFraction * t;
+    const double sinc = a == 0 ? 1 : sinPi(a) / (pi * a);
+    return 2 * cutoffFraction * sinc * window;
+}
+
+constexpr int gridPoints = taps * phases; // the step at every 1/phases of a sample
+
+// The step (the integrated impulse, rising from 0 to 1) on the grid: each grid interval
+// integrated over the parabola through its ends and the next point. The impulse is
+// symmetric about the centre, so half is integrated and the other half mirrored.
+constexpr std::array<double, gridPoints + 1> makeStep() {
+    constexpr int half = gridPoints / 2;
+    std::array<double, half + 2> f{};
+    for (int k = 0; k <= half; ++k) f[static_cast<std::size_t>(k)] = impulse(double(k) / phases);
+    f[half + 1] = f[half - 1];
+    std::array<double, gridPoints + 1> step{};
+    constexpr double h = 1.0 / phases;
+    for (std::size_t k = 1; k <= half; ++k)
+        step[k] = step[k - 1] + (5 * f[k - 1] + 8 * f[k] - f[k + 1]) * h / 12;
+    const double total = 2 * step[half];
+    for (std::size_t k = 0; k <= half; ++k) step[k] /= total;
+    for (std::size_t k = half + 1; k <= gridPoints; ++k) step[k] = 1 - step[gridPoints - k];
+    return step;
+}
+
+// Row j is the step for an edge at fraction j / phases of a sample, as differences between
+// neighbouring samples, so that each row sums to one.
+constexpr std::array<double, SquareWave::tableSize> makeStepTable() {
+    const std::array<double, gridPoints + 1> step = makeStep();
+    auto stepAt = [&](int g) {
+        return g <= 0 ? 0.0 : g >= gridPoints ? 1.0 : step[static_cast<std::size_t>(g)];
     };
-    std::vector<double> table(static_cast<std::size_t>(phases + 1) * (taps + 1));
-    for (int j = 0; j <= phases; ++j) {
-        for (int i = 0; i <= taps; ++i) {
-            // H(i + 1 - frac) - H(i - frac), frac = j / phases.
-            const int upper = ((i + 1) * phases - j) * integrationSteps;
-            const int lower = (i * phases - j) * integrationSteps;
-            table[static_cast<std::size_t>(j * (taps + 1) + i)] = stepAt(upper) - stepAt(lower);
-        }
-    }
+    std::array<double, SquareWave::tableSize> table{};
+    for (int j = 0; j <= phases; ++j)
+        for (int i = 0; i <= taps; ++i) // H(i + 1 - frac) - H(i - frac), frac = j / phases
+            table[static_cast<std::size_t>(j * (taps + 1) + i)] =
+                stepAt((i + 1) * phases - j) - stepAt(i * phases - j);
     return table;
 }
+
+constexpr std::array<double, SquareWave::tableSize> stepTable = makeStepTable();
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
@@ -79,8 +105,11 @@ std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
 } // namespace
 
 SquareWave::SquareWave(int sampleRate, float amplitude)
-    : rate_(sampleRate), amplitude_(amplitude), table_(makeStepTable()),
-      deltas_(chunkFrames + taps + 1, 0.0) {}
+    : rate_(sampleRate), amplitude_(amplitude), deltas_(chunkFrames + taps + 1, 0.0) {}
+
+std::span<const double> SquareWave::stepTable() {
+    return antena::stepTable;
+}
 
 bool SquareWave::audible(std::uint16_t divisor) const {
     return divisor != generatorOff && 2 * toneClockHz < static_cast<std::int64_t>(divisor) * rate_;
@@ -167,7 +196,7 @@ void SquareWave::addStep(std::uint64_t clock, float delta) {
     const std::uint64_t row = fractionNum / toneClockHz;
     const double weight = static_cast<double>(fractionNum % toneClockHz) / toneClockHz;
     // Both indices are small (a table row, a place in the chunk), also where size_t is 32 bits.
-    const double* lower = &table_[static_cast<std::size_t>(row * (taps + 1))];
+    const double* lower = &antena::stepTable[static_cast<std::size_t>(row * (taps + 1))];
     const double* upper = lower + (taps + 1);
     double* target = &deltas_[static_cast<std::size_t>(index - chunkStart_)];
     for (int i = 0; i <= taps; ++i) {

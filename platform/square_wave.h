@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace antena {
@@ -41,6 +42,7 @@ class SquareWave {
     static constexpr int taps = 32;    // length of one step, in samples
     static constexpr int phases = 512; // fractional positions in the step table
     static constexpr float defaultAmplitude = 0.25f;
+    static constexpr std::size_t tableSize = (phases + 1) * (taps + 1);
 
     explicit SquareWave(int sampleRate, float amplitude = defaultAmplitude);
 
@@ -48,6 +50,9 @@ class SquareWave {
     float amplitude() const { return amplitude_; }
     // Samples an edge is delayed by, so that its step can start before its centre.
     static constexpr int delaySamples() { return taps / 2 + 1; }
+    // The band-limited step, built at compile time: row j (of phases + 1) is an edge at
+    // j / phases of a sample, as taps + 1 differences between neighbouring samples.
+    static std::span<const double> stepTable();
     // Whether divisor D is heard at this rate (its tone lies below the Nyquist frequency).
     bool audible(std::uint16_t divisor) const;
 
@@ -68,7 +73,6 @@ class SquareWave {
 
     int rate_;
     float amplitude_;
-    std::vector<double> table_;  // (phases + 1) rows of (taps + 1) step differences
     std::vector<double> deltas_; // chunkFrames + taps + 1 pending differences
     double sum_ = 0;             // running sum of the differences: the output level
     std::uint64_t sample_ = 0;   // index of the next sample to render
@@ -80,6 +84,36 @@ class SquareWave {
     bool high_ = false;
     std::uint64_t nextEdge_ = 0; // clock of the next edge while sounding
     float level_ = 0;            // the ideal level after all edges so far
+};
+
+// What an audio device's callback runs: the wave, and the count of silent buffers that says
+// when the device may be let go. Across a pause (no buffers asked for while the device is
+// closed) the wave keeps its place on the timeline, so a note that comes meanwhile starts at
+// the next player tick of the same timeline once buffers are asked for again.
+class DeviceRenderer {
+  public:
+    // Silent buffers, the player idle, before the device may be closed: the one that rendered
+    // the end of the last note's tail, then the device's own buffers.
+    static constexpr int quietBuffersBeforePause = 3;
+
+    DeviceRenderer(int sampleRate, PlayerTicks& ticks) : wave_(sampleRate), ticks_(ticks) {}
+
+    // Renders the next buffer. True once the last `quietBuffersBeforePause` buffers were all
+    // silent with the player idle: nothing would be lost by closing the device now.
+    bool render(float* out, std::size_t frames) {
+        wave_.render(out, frames, ticks_);
+        const bool quiet = wave_.settled() && !ticks_.playerActive();
+        quietBuffers_ = quiet ? quietBuffers_ + 1 : 0;
+        return quietBuffers_ >= quietBuffersBeforePause;
+    }
+    // The device is being opened again: its buffers start silent.
+    void resume() { quietBuffers_ = 0; }
+    const SquareWave& wave() const { return wave_; }
+
+  private:
+    SquareWave wave_;
+    PlayerTicks& ticks_;
+    int quietBuffers_ = 0;
 };
 
 } // namespace antena

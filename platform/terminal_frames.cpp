@@ -18,6 +18,7 @@ bool movesCursor(std::string_view frame) {
 void Terminal::paint() {
     if (repaint_) renderer_.forgetScreen();
     repaint_ = false;
+    renderer_.setTerminalSize(columns_, rows_);
     std::string out;
     renderer_.frame(*screen_, visibleRows(), out);
     if (cursorLeftToCompanion_ && movesCursor(out)) cursorLeftToCompanion_ = false;

@@ -16,6 +16,7 @@ class TimerHostSound final : public HostSound {
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return false; }
     bool muted() const override { return muted_; }
+    void openDevice() override {} // there is none to open
 
   private:
     bool muted_;

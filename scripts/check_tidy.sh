@@ -9,7 +9,8 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 1
 fi
 log="$build/tidy.log"
-if ! run-clang-tidy-14 -p "$build" -j 6 -quiet \
+# The square wave's step table is built by the compiler, in more steps than Clang allows.
+if ! run-clang-tidy-14 -p "$build" -j 6 -quiet -extra-arg=-fconstexpr-steps=100000000 \
         "$top/(app|analysis|calc|console|platform|tools|bench|tests)/" >"$log" 2>&1; then
     grep -E -A4 '(warning|error):' "$log" | grep -v '^clang-tidy-14 ' >&2 || cat "$log" >&2
     echo "tidy check: findings above (whole log: $log)" >&2

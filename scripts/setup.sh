@@ -7,6 +7,7 @@ packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbe
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
 packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
+packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
 # The aarch64 cross build and its emulator; googletest brings the sources to cross-build.

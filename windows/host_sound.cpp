@@ -34,6 +34,8 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
     bool muted() const override { return muted_; }
+    // The wave-out device is opened from the start, on the player's thread.
+    void openDevice() override {}
 
   private:
     enum class Mode { opening, device, timer };

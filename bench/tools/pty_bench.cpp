@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
@@ -209,8 +210,8 @@ Burst readBurst(int fd, const std::function<bool(const std::string&)>& done,
     }
 }
 
-// The text of some terminal output without its control sequences (CSI forms only, which is
-// all the program sends).
+// The text of some terminal output without its control sequences and control bytes (CSI
+// forms only, which is all the program sends).
 std::string visibleText(std::string_view bytes) {
     std::string text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -219,7 +220,7 @@ std::string visibleText(std::string_view bytes) {
             while (i < bytes.size() && !(bytes[i] >= 0x40 && bytes[i] <= 0x7e)) ++i;
             continue;
         }
-        text += bytes[i];
+        if (static_cast<unsigned char>(bytes[i]) >= 0x20) text += bytes[i];
     }
     return text;
 }
@@ -238,7 +239,28 @@ struct CpuSample {
     double scheduledSeconds = 0;
     long long wakeups = 0;
     bool scheduled = false;
+    std::map<std::string, std::pair<double, long long>> threads; // run time, wake-ups
 };
+
+// Between two samples, per thread: a thread that came meanwhile counts from nothing, one that
+// ended meanwhile is counted apart (its last figures are gone with it).
+struct CpuDelta {
+    double scheduledSeconds = 0;
+    long long wakeups = 0;
+    int ended = 0;
+};
+CpuDelta delta(const CpuSample& before, const CpuSample& after) {
+    CpuDelta d;
+    for (const auto& [tid, figures] : after.threads) {
+        const auto was = before.threads.find(tid);
+        const double run = was == before.threads.end() ? 0 : was->second.first;
+        const long long wakeups = was == before.threads.end() ? 0 : was->second.second;
+        d.scheduledSeconds += figures.first - run;
+        d.wakeups += figures.second - wakeups;
+    }
+    for (const auto& [tid, figures] : before.threads) d.ended += after.threads.count(tid) == 0;
+    return d;
+}
 
 CpuSample sampleCpu(pid_t pid) {
     CpuSample s;
@@ -264,6 +286,8 @@ CpuSample sampleCpu(pid_t pid) {
             s.scheduledSeconds += static_cast<double>(runNs) * 1e-9;
             s.wakeups += static_cast<long long>(slices);
             s.scheduled = true;
+            s.threads[task.path().filename().string()] = {static_cast<double>(runNs) * 1e-9,
+                                                          static_cast<long long>(slices)};
         }
     }
     return s;
@@ -296,25 +320,49 @@ double minimum(const std::vector<double>& v) {
     return v.empty() ? NAN : *std::min_element(v.begin(), v.end());
 }
 
+double maximum(const std::vector<double>& v) {
+    return v.empty() ? NAN : *std::max_element(v.begin(), v.end());
+}
+
+// How the program's sound is set up for a run, as a user would have it.
+enum class SoundMode {
+    muted,    // ANTENA_MUTE=1
+    noDevice, // sound on (the default) where the machine has no audio device
+    device    // sound on, SDL's disk driver standing in for a device
+};
+constexpr SoundMode allModes[] = {SoundMode::muted, SoundMode::noDevice, SoundMode::device};
+
+const char* modeName(SoundMode m) {
+    switch (m) {
+    case SoundMode::muted: return "muted";
+    case SoundMode::noDevice: return "sound on, no device";
+    case SoundMode::device: return "sound on, device (disk driver)";
+    }
+    return "";
+}
+
 struct Options {
     std::string antena;
+    std::string peer;
     double idleSeconds = 10;
     int keys = 200;
-    int starts = 20;
+    int starts = 100;
     double chimeSeconds = 1.5;
     std::string dump;
+    std::vector<SoundMode> modes{std::begin(allModes), std::end(allModes)};
 };
 
-std::string besideSelf(const char* argv0) {
+std::filesystem::path selfPath(const char* argv0) {
     std::error_code ec;
     auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) self = std::filesystem::absolute(argv0);
-    return (self.parent_path().parent_path() / "antena").string();
+    return ec ? std::filesystem::absolute(argv0) : self;
 }
 
 Options parse(int argc, char** argv) {
     Options o;
-    o.antena = besideSelf(argv[0]);
+    const auto self = selfPath(argv[0]);
+    o.antena = (self.parent_path().parent_path() / "antena").string();
+    o.peer = (self.parent_path() / "antena_ncurses_peer").string();
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         auto value = [&]() -> std::string {
@@ -323,6 +371,8 @@ Options parse(int argc, char** argv) {
         };
         if (a == "--antena")
             o.antena = value();
+        else if (a == "--peer")
+            o.peer = value();
         else if (a == "--idle")
             o.idleSeconds = std::stod(value());
         else if (a == "--keys")
@@ -333,31 +383,54 @@ Options parse(int argc, char** argv) {
             o.chimeSeconds = std::stod(value());
         else if (a == "--dump")
             o.dump = value();
-        else
-            throw Failure("usage: antena_pty_bench [--antena PATH] [--idle SECONDS] [--keys N] "
-                          "[--starts N] [--chime SECONDS] [--dump FILE]");
+        else if (a == "--modes") {
+            o.modes.clear();
+            const std::string list = value();
+            for (char c : list) {
+                if (c == 'm')
+                    o.modes.push_back(SoundMode::muted);
+                else if (c == 'n')
+                    o.modes.push_back(SoundMode::noDevice);
+                else if (c == 'd')
+                    o.modes.push_back(SoundMode::device);
+                else
+                    throw Failure("--modes takes letters m, n, d");
+            }
+        } else
+            throw Failure(
+                "usage: antena_pty_bench [--antena PATH] [--peer PATH|''] [--idle SECONDS] "
+                "[--keys N] [--starts N] [--chime SECONDS] [--modes mnd] [--dump FILE]");
     }
     o.antena = std::filesystem::absolute(o.antena).string();
+    if (!o.peer.empty()) o.peer = std::filesystem::absolute(o.peer).string();
     return o;
 }
 
-// The caller's environment with a known terminal type and no sound; the launched companion
-// is a no-op. Colours in 16-colour mode unless the caller asks for 24-bit in COLORTERM.
-std::vector<std::string> childEnvironment() {
+// The caller's environment with a known terminal type; the launched companion is a no-op.
+// Colours in 16-colour mode unless the caller asks for 24-bit in ANTENA_BENCH_COLORTERM.
+std::vector<std::string> childEnvironment(SoundMode mode) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view v = *e;
         if (v.starts_with("TERM=") || v.starts_with("ANTENA_MUTE=") || v.starts_with("COMSPEC=") ||
-            v.starts_with("NO_COLOR=") ||
-            (v.starts_with("COLORTERM=") && !std::getenv("ANTENA_BENCH_COLORTERM")))
+            v.starts_with("NO_COLOR=") || v.starts_with("COLORTERM=") ||
+            v.starts_with("SDL_AUDIODRIVER=") || v.starts_with("SDL_DISKAUDIOFILE=") ||
+            v.starts_with("TERMINFO="))
             continue;
         env.emplace_back(v);
     }
     env.emplace_back("TERM=xterm-256color");
-    env.emplace_back("ANTENA_MUTE=1");
     env.emplace_back("COMSPEC=/bin/true");
     if (const char* c = std::getenv("ANTENA_BENCH_COLORTERM"))
         env.emplace_back(std::string("COLORTERM=") + c);
+    switch (mode) {
+    case SoundMode::muted: env.emplace_back("ANTENA_MUTE=1"); break;
+    case SoundMode::noDevice: break;
+    case SoundMode::device:
+        env.emplace_back("SDL_AUDIODRIVER=disk");
+        env.emplace_back("SDL_DISKAUDIOFILE=/dev/null");
+        break;
+    }
     return env;
 }
 
@@ -397,9 +470,9 @@ Burst expect(const Burst& b, std::string_view what) {
 }
 
 // One start to the first full frame; the frame's bytes and the time of its last byte.
-std::pair<std::string, double> startOnce(const Options& o, const std::string& dir,
+std::pair<std::string, double> startOnce(const std::string& program, const std::string& dir,
                                          const std::vector<std::string>& env) {
-    PtyChild child({o.antena}, env, dir, false);
+    PtyChild child({program}, env, dir, false);
     Burst frame =
         expect(readBurst(child.fd(), containing(prompt), frameQuiet, readLimit), "first frame");
     double ms = Millis(frame.last - child.started()).count();
@@ -416,102 +489,102 @@ double catOnce(const std::string& file, std::size_t bytes, const std::string& di
     return ms;
 }
 
-int run(const Options& o) {
-    if (access(o.antena.c_str(), X_OK) != 0) throw Failure("not executable: " + o.antena);
-    TempDir dir;
-    const auto env = childEnvironment();
-    std::printf("program: %s (pty 80x25, TERM=xterm-256color, ANTENA_MUTE=1)\n", o.antena.c_str());
-
-    // The dialogue, with the measurements made at the places a user would be.
-    PtyChild child({o.antena}, env, dir.path(), false);
-    const int fd = child.fd();
-    std::size_t sessionBytes = 0;
-    auto take = [&](Burst b, std::string_view what) {
-        expect(b, what);
-        sessionBytes += b.bytes.size();
-        return b;
-    };
-
-    Burst frame = take(readBurst(fd, containing(prompt), frameQuiet, readLimit), "first frame");
-    const double firstFrameMs = Millis(frame.last - child.started()).count();
-    std::printf("start to first full frame: %.3f ms (%zu bytes)\n", firstFrameMs,
-                frame.bytes.size());
-    std::printf("bytes, first frame: %zu\n", frame.bytes.size());
-    if (!o.dump.empty()) std::ofstream(o.dump, std::ios::binary) << frame.bytes;
-
-    auto key = [&](std::string_view k, std::chrono::milliseconds quiet) {
-        child.type(k);
-        return take(readBurst(fd, atLeast(1), quiet, readLimit), "echo");
-    };
-    Burst one = key("1", frameQuiet);
-    std::printf("bytes, one echoed key: %zu\n", one.bytes.size());
-    Burst erase = key("\x7f", frameQuiet);
-    std::printf("bytes, one erased key: %zu\n", erase.bytes.size());
-
-    // Typed key to its echo: time from the write to the last byte of the burst that answers
-    // it (the next key goes only once the terminal has been quiet for a moment).
-    std::vector<double> echoUs, eraseUs;
-    std::size_t loopBytes = 0;
-    int wrongEchoes = 0;
-    for (int i = 0; i < o.keys; ++i) {
-        const char digit = static_cast<char>('0' + i % 10);
-        auto t0 = Clock::now();
-        child.type(std::string_view(&digit, 1));
-        Burst e = take(readBurst(fd, atLeast(1), keyQuiet, readLimit), "echo");
-        echoUs.push_back(Micros(e.last - t0).count());
-        if (visibleText(e.bytes) != std::string(1, digit)) ++wrongEchoes;
-        t0 = Clock::now();
-        child.type("\x7f");
-        Burst b = take(readBurst(fd, atLeast(1), keyQuiet, readLimit), "erase");
-        eraseUs.push_back(Micros(b.last - t0).count());
-        if (visibleText(b.bytes) != " ") ++wrongEchoes;
-        loopBytes += e.bytes.size() + b.bytes.size();
+// Distinct shared objects mapped into the process.
+int librariesMapped(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::vector<std::string> names;
+    std::string line;
+    while (std::getline(maps, line)) {
+        auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        std::string path = line.substr(slash);
+        if (path.find(".so") != std::string::npos) names.push_back(path);
     }
-    std::printf("typed key to echo: median %.1f us, p90 %.1f us (%d keys%s)\n", median(echoUs),
-                percentile(echoUs, 90), o.keys,
-                wrongEchoes ? ", SOME ANSWERS NOT AS EXPECTED" : "");
-    std::printf("backspace to erase: median %.1f us, p90 %.1f us (%d keys)\n", median(eraseUs),
-                percentile(eraseUs, 90), o.keys);
+    std::sort(names.begin(), names.end());
+    return static_cast<int>(std::unique(names.begin(), names.end()) - names.begin());
+}
 
-    // Waiting for a key at the prompt.
-    const CpuSample before = sampleCpu(child.pid());
-    Burst idle = readBurst(
-        fd, [](const std::string&) { return false; }, frameQuiet,
-        std::chrono::milliseconds(static_cast<long>(o.idleSeconds * 1000)));
-    if (idle.ended) throw Failure("the program ended while waiting for a key");
-    const CpuSample after = sampleCpu(child.pid());
-    sessionBytes += idle.bytes.size();
-    std::printf("processor time waiting for a key, %.1f s: %.3f s (utime+stime)\n", o.idleSeconds,
-                after.statSeconds - before.statSeconds);
-    if (after.scheduled)
-        std::printf("processor time waiting for a key, %.1f s, scheduler: %.6f s, %lld wake-ups, "
-                    "%zu bytes written\n",
-                    o.idleSeconds, after.scheduledSeconds - before.scheduledSeconds,
-                    after.wakeups - before.wakeups, idle.bytes.size());
+struct Frame {
+    std::string name;
+    std::size_t bytes;
+};
 
-    // The rest of a 14.2 MHz dialogue.
-    std::size_t dialogueBytes = frame.bytes.size();
+struct Dialogue {
+    std::vector<Frame> frames; // the 14.2 MHz dialogue, frame by frame
+    std::string firstFrame;
+    double firstFrameMs = 0;
+    std::vector<double> echoUs, eraseUs;
+    int wrongEchoes = 0;
+    CpuSample idleBefore, idleAfter;
+    std::size_t idleBytes = 0, chimeBytes = 0;
+    long hwmKb = -1;
+    int libraries = -1;
+    int exitStatus = -1;
+};
+
+// A 14.2 MHz dialogue: first frame, "1" and its erase, then (with `measure`) typed keys and
+// their echo and the wait at the prompt, then "14.2", Enter, the chime, any key, T.
+Dialogue dialogue(const std::string& program, const std::vector<std::string>& env,
+                  const std::string& dir, const Options& o, bool measure) {
+    Dialogue d;
+    PtyChild child({program}, env, dir, false);
+    const int fd = child.fd();
+    Burst frame = expect(readBurst(fd, containing(prompt), frameQuiet, readLimit), "first frame");
+    d.firstFrameMs = Millis(frame.last - child.started()).count();
+    d.firstFrame = frame.bytes;
+    d.frames.push_back({"first frame", frame.bytes.size()});
+
+    auto key = [&](std::string_view k, std::string name) {
+        child.type(k);
+        Burst b = expect(readBurst(fd, atLeast(1), frameQuiet, readLimit), "echo");
+        d.frames.push_back({std::move(name), b.bytes.size()});
+    };
+    key("1", "echo of a key (\"1\")");
+    key("\x7f", "backspace");
+
+    if (measure) {
+        // Typed key to its echo: from the write to the last byte of its answer (the next key
+        // goes once the terminal has been quiet for a moment).
+        for (int i = 0; i < o.keys; ++i) {
+            const char digit = static_cast<char>('0' + i % 10);
+            auto t0 = Clock::now();
+            child.type(std::string_view(&digit, 1));
+            Burst e = expect(readBurst(fd, atLeast(1), keyQuiet, readLimit), "echo");
+            d.echoUs.push_back(Micros(e.last - t0).count());
+            if (visibleText(e.bytes) != std::string(1, digit)) ++d.wrongEchoes;
+            t0 = Clock::now();
+            child.type("\x7f");
+            Burst b = expect(readBurst(fd, atLeast(1), keyQuiet, readLimit), "erase");
+            d.eraseUs.push_back(Micros(b.last - t0).count());
+            if (visibleText(b.bytes) != " ") ++d.wrongEchoes;
+        }
+        // A moment at the prompt first, as a user would take: whatever the program does
+        // once its first screen is out (the audio device coming up and going quiet) is over.
+        readBurst(
+            fd, [](const std::string&) { return false; }, frameQuiet, std::chrono::seconds(1));
+        d.idleBefore = sampleCpu(child.pid());
+        Burst idle = readBurst(
+            fd, [](const std::string&) { return false; }, frameQuiet,
+            std::chrono::milliseconds(static_cast<long>(o.idleSeconds * 1000)));
+        if (idle.ended) throw Failure("the program ended while waiting for a key");
+        d.idleAfter = sampleCpu(child.pid());
+        d.idleBytes = idle.bytes.size();
+    }
+
     for (char c : std::string_view("14.2"))
-        dialogueBytes += key(std::string_view(&c, 1), frameQuiet).bytes.size();
-    auto t0 = Clock::now();
+        key(std::string_view(&c, 1), std::string("echo \"") + c + "\"");
     child.type("\r");
-    Burst results = take(readBurst(fd, atLeast(1), frameQuiet, readLimit), "results");
-    std::printf("bytes, results of one entry: %zu (last byte %.3f ms after Enter)\n",
-                results.bytes.size(), Millis(results.last - t0).count());
+    Burst results = expect(readBurst(fd, atLeast(1), frameQuiet, readLimit), "results");
+    d.frames.push_back({"results", results.bytes.size()});
     Burst chime = readBurst(
         fd, [](const std::string&) { return false; }, frameQuiet,
         std::chrono::milliseconds(static_cast<long>(o.chimeSeconds * 1000)));
-    sessionBytes += chime.bytes.size();
-    std::printf("bytes, during the chime (%.1f s): %zu\n", o.chimeSeconds, chime.bytes.size());
+    d.chimeBytes = chime.bytes.size();
     child.type("x");
-    Burst offer = take(readBurst(fd, containing(choice), frameQuiet, readLimit), "choice prompt");
-    std::printf("bytes, any key to the choice prompt: %zu\n", offer.bytes.size());
-
-    const long hwm = statusKb(child.pid(), "VmHWM");
-    const long rss = statusKb(child.pid(), "VmRSS");
-    std::printf("peak memory, interactive (VmHWM at the choice prompt): %ld kB (%.2f MB), VmRSS "
-                "%ld kB\n",
-                hwm, static_cast<double>(hwm) / 1024.0, rss);
+    Burst offer = expect(readBurst(fd, containing(choice), frameQuiet, readLimit), "choice line");
+    d.frames.push_back({"choice line", offer.bytes.size() + chime.bytes.size()});
+    d.hwmKb = statusKb(child.pid(), "VmHWM");
+    d.libraries = librariesMapped(child.pid());
 
     child.type("T");
     Burst end = readBurst(fd, containing(farewell), frameQuiet, readLimit);
@@ -522,31 +595,167 @@ int run(const Options& o) {
         end.ended = rest.ended;
     }
     if (end.bytes.find(farewell) == std::string::npos) throw Failure("no farewell line");
-    sessionBytes += end.bytes.size();
+    d.frames.push_back({"farewell (T to the end)", end.bytes.size()});
     const auto status = child.reap(std::chrono::milliseconds(5000));
-    std::printf("bytes, T to the end: %zu\n", end.bytes.size());
-    dialogueBytes +=
-        results.bytes.size() + chime.bytes.size() + offer.bytes.size() + end.bytes.size();
-    std::printf("bytes, whole 14.2 MHz dialogue: %zu\n", dialogueBytes);
-    std::printf("bytes, whole session (with the %d typed and erased keys, %zu bytes): %zu\n",
-                o.keys, loopBytes, sessionBytes);
     if (!status) throw Failure("the program did not end after T");
-    std::printf("exit status: %d\n",
-                WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status));
+    d.exitStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
+    return d;
+}
 
-    // Starts again, and cat writing the same first frame, the same way.
-    std::vector<double> startsMs{firstFrameMs}, catMs;
-    for (int i = 1; i < o.starts; ++i) startsMs.push_back(startOnce(o, dir.path(), env).second);
+// A private copy of the terminal description without the alternate screen, so that the
+// peer, like the program, leaves its last screen in the terminal and pays no bytes for it.
+std::string terminfoWithoutAlternateScreen(const std::string& dir) {
+    const std::string out = dir + "/terminfo";
+    const std::string command = "infocmp -1 -x xterm-256color 2>/dev/null | grep -v "
+                                "'^[[:space:]]*[sr]mcup=' | tic -x -o '" +
+                                out + "' - >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? out : std::string();
+}
+
+struct Spread {
+    double min, median, max;
+};
+Spread spread(const std::vector<double>& v) {
+    return {minimum(v), median(v), maximum(v)};
+}
+
+std::string fmt(const char* format, double a, double b = 0, double c = 0) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c);
+    return buffer;
+}
+
+int run(const Options& o) {
+    if (access(o.antena.c_str(), X_OK) != 0) throw Failure("not executable: " + o.antena);
+    TempDir dir;
+    std::printf("program: %s (pty 80x25, TERM=xterm-256color, %d starts per mode, %.0f s idle)\n",
+                o.antena.c_str(), o.starts, o.idleSeconds);
+    if (std::filesystem::exists("/dev/snd"))
+        std::printf("note: /dev/snd exists; \"no device\" may have found one\n");
+
+    struct ModeResult {
+        SoundMode mode;
+        Dialogue d;
+        std::vector<double> startsMs, catMs;
+    };
+    // cat writes the same first frame, the same way, one run after each start: on a machine
+    // whose load changes, both see the same load.
     const std::string file = dir.path() + "/first-frame.bin";
-    std::ofstream(file, std::ios::binary) << frame.bytes;
-    for (int i = 0; i < std::max(1, o.starts); ++i)
-        catMs.push_back(catOnce(file, frame.bytes.size(), dir.path(), env));
-    std::printf("start to first full frame, %zu starts: median %.3f ms, min %.3f ms\n",
-                startsMs.size(), median(startsMs), minimum(startsMs));
-    std::printf("cat of the same %zu bytes, %zu runs: median %.3f ms, min %.3f ms\n",
-                frame.bytes.size(), catMs.size(), median(catMs), minimum(catMs));
-    std::printf("start to first full frame / cat: %.2f (medians)\n",
-                median(startsMs) / median(catMs));
+    const auto catEnv = childEnvironment(SoundMode::muted);
+    std::string firstFrame;
+    std::vector<ModeResult> results;
+    for (SoundMode mode : o.modes) {
+        const auto env = childEnvironment(mode);
+        ModeResult r{mode, dialogue(o.antena, env, dir.path(), o, true), {}, {}};
+        if (firstFrame.empty()) {
+            firstFrame = r.d.firstFrame;
+            std::ofstream(file, std::ios::binary) << firstFrame;
+        }
+        r.startsMs.push_back(r.d.firstFrameMs);
+        for (int i = 0; i < std::max(1, o.starts); ++i) {
+            if (i > 0) r.startsMs.push_back(startOnce(o.antena, dir.path(), env).second);
+            r.catMs.push_back(catOnce(file, firstFrame.size(), dir.path(), catEnv));
+        }
+        const Spread s = spread(r.startsMs);
+        std::printf("%s: first frame %.3f / %.3f / %.3f ms (min/median/max), cat median %.3f ms, "
+                    "idle %lld wake-ups, peak %ld kB, exit status %d\n",
+                    modeName(mode), s.min, s.median, s.max, median(r.catMs),
+                    delta(r.d.idleBefore, r.d.idleAfter).wakeups, r.d.hwmKb, r.d.exitStatus);
+        results.push_back(std::move(r));
+    }
+    if (results.empty()) return 0;
+    const Dialogue& first = results.front().d;
+    if (!o.dump.empty()) std::ofstream(o.dump, std::ios::binary) << first.firstFrame;
+
+    // The ncurses peer through the same dialogue.
+    std::optional<Dialogue> peer;
+    if (!o.peer.empty() && access(o.peer.c_str(), X_OK) == 0) {
+        auto env = childEnvironment(SoundMode::muted);
+        const std::string terminfo = terminfoWithoutAlternateScreen(dir.path());
+        if (!terminfo.empty())
+            env.push_back("TERMINFO=" + terminfo);
+        else
+            std::printf(
+                "note: no private terminfo; the peer's bytes include the alternate screen\n");
+        Options quick = o;
+        peer = dialogue(o.peer, env, dir.path(), quick, false);
+    }
+
+    std::printf("\n| Figure |");
+    for (const auto& r : results) std::printf(" %s |", modeName(r.mode));
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < results.size(); ++i) std::printf("---|");
+    std::printf("\n");
+    auto row = [&](const char* name, auto cell) {
+        std::printf("| %s |", name);
+        for (const auto& r : results) std::printf(" %s |", cell(r).c_str());
+        std::printf("\n");
+    };
+    row("start to first full frame, ms (min / median / max)", [](const ModeResult& r) {
+        const Spread s = spread(r.startsMs);
+        return fmt("%.2f / %.2f / %.2f", s.min, s.median, s.max);
+    });
+    row("`cat` of the same bytes, run after each start, ms (min / median / max)",
+        [](const ModeResult& r) {
+            const Spread c = spread(r.catMs);
+            return fmt("%.2f / %.2f / %.2f", c.min, c.median, c.max);
+        });
+    row("starts / median of those `cat` runs (min / median / max)", [](const ModeResult& r) {
+        const Spread s = spread(r.startsMs);
+        const double cat = median(r.catMs);
+        return fmt("%.2f / **%.2f** / %.2f", s.min / cat, s.median / cat, s.max / cat);
+    });
+    row("starts over 2x that median", [](const ModeResult& r) {
+        const double cat = median(r.catMs);
+        const auto n = std::count_if(r.startsMs.begin(), r.startsMs.end(),
+                                     [&](double ms) { return ms > 2 * cat; });
+        return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.startsMs.size()));
+    });
+    row("wake-ups waiting at the prompt (all threads)", [&](const ModeResult& r) {
+        const CpuDelta w = delta(r.d.idleBefore, r.d.idleAfter);
+        return fmt("%.0f in %.0f s", static_cast<double>(w.wakeups), o.idleSeconds) +
+               (w.ended ? fmt(" (%.0f threads ended)", w.ended) : std::string());
+    });
+    row("processor time waiting: ticks (utime+stime) / scheduler", [&](const ModeResult& r) {
+        const double ticks = std::round((r.d.idleAfter.statSeconds - r.d.idleBefore.statSeconds) *
+                                        static_cast<double>(sysconf(_SC_CLK_TCK)));
+        return fmt("%.0f / %.3f ms", ticks,
+                   delta(r.d.idleBefore, r.d.idleAfter).scheduledSeconds * 1e3);
+    });
+    row("peak memory (VmHWM), MB",
+        [](const ModeResult& r) { return fmt("%.2f", static_cast<double>(r.d.hwmKb) / 1024.0); });
+    row("shared libraries mapped",
+        [](const ModeResult& r) { return fmt("%.0f", static_cast<double>(r.d.libraries)); });
+    row("typed key to echo, us (median / p90)", [](const ModeResult& r) {
+        return fmt("%.0f / %.0f", median(r.d.echoUs), percentile(r.d.echoUs, 90));
+    });
+    row("bytes written while waiting and during the chime", [](const ModeResult& r) {
+        return fmt("%.0f, %.0f", static_cast<double>(r.d.idleBytes),
+                   static_cast<double>(r.d.chimeBytes));
+    });
+    std::printf("\nThe first frame is %zu bytes%s.\n", first.firstFrame.size(),
+                first.wrongEchoes ? "; SOME ECHOES NOT AS EXPECTED" : "");
+    std::printf("\n| Frame of the 14.2 MHz dialogue | antena, bytes |%s\n",
+                peer ? " ncurses peer, bytes | antena / ncurses |" : "");
+    std::printf("|---|---|%s\n", peer ? "---|---|" : "");
+    std::size_t total = 0, peerTotal = 0;
+    for (std::size_t i = 0; i < first.frames.size(); ++i) {
+        const Frame& f = first.frames[i];
+        total += f.bytes;
+        std::printf("| %s | %zu |", f.name.c_str(), f.bytes);
+        if (peer && i < peer->frames.size()) {
+            const std::size_t p = peer->frames[i].bytes;
+            peerTotal += p;
+            std::printf(" %zu | %.2f |", p,
+                        p ? static_cast<double>(f.bytes) / static_cast<double>(p) : NAN);
+        }
+        std::printf("\n");
+    }
+    std::printf("| whole dialogue | %zu |", total);
+    if (peer)
+        std::printf(" %zu | %.2f |", peerTotal,
+                    static_cast<double>(total) / static_cast<double>(peerTotal));
+    std::printf("\n");
     return 0;
 }
 

@@ -282,7 +282,8 @@ class Session:
 
 
 def check_output(out, stalled_end=False):
-    """Only the program's own CSI sequences, BEL, CR and LF; well-formed UTF-8 with no C1.
+    """Only the program's own CSI sequences, BEL, BS (the renderer's shortest step left), CR
+    and LF; well-formed UTF-8 with no C1.
 
     After an end while the terminal took nothing, the output may stop short: the bytes the
     terminal never took (the rest of the last sequence or character, the restore bytes) could
@@ -308,7 +309,7 @@ def check_output(out, stalled_end=False):
                 last_show = i
             i = j + 1
             continue
-        if b in (0x07, 0x0D, 0x0A):
+        if b in (0x07, 0x08, 0x0D, 0x0A):
             i += 1
             continue
         if b < 0x20 or b == 0x7F:

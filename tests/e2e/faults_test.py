@@ -119,6 +119,9 @@ if subprocess.run(["bash", "-c", limits + " --version"], capture_output=True).re
     print("  skipped: this build does not start within an address-space limit", file=sys.stderr)
 else:
     r = Run(shell=limits)
+    # No thread is wanted before the first note: the results' chime asks for the timer's.
+    check(r.wait_for(b"Frecuencia en Mhz...? "), "no thread: no first screen")
+    r.type(b"14.2\r")
     status = r.end()
     check(status == 1, "no thread: status %s" % status)
     check(r.restored(), "no thread: terminal not restored")

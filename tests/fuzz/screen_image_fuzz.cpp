@@ -68,7 +68,8 @@ void checkTerminalBytes(const std::string& out, bool newlines) {
             ++i;
             continue;
         }
-        FUZZ_CHECK(b >= 0x20 && b != 0x7F);
+        // BS is the renderer's shortest step left; no other C0 control is written.
+        FUZZ_CHECK((b >= 0x20 && b != 0x7F) || b == 0x08);
         if (b < 0x80) {
             ++i;
             continue;

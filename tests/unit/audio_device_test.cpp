@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/wait.h>
 #include <thread>
@@ -176,6 +179,133 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
                     expected, expected * 0.0005)
             << "chime note " << note;
     }
+}
+
+int threadCount() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)task;
+        ++n;
+    }
+    return n;
+}
+
+bool audioLibraryMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("libSDL2") != std::string::npos) return true;
+    return false;
+}
+
+// Runs `body` in a child process of its own (its environment and loaded libraries stay
+// there); the child's exit status is the number of the first check that failed.
+int inChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// The loud stretches of a raw float file, in samples.
+std::vector<std::size_t> loudStretchesIn(const std::string& path) {
+    const std::string bytes = readAll(path);
+    std::vector<float> x(bytes.size() / sizeof(float));
+    std::memcpy(x.data(), bytes.data(), x.size() * sizeof(float));
+    std::vector<std::size_t> lengths;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::abs(x[i]) < 0.1f) continue;
+        std::size_t end = i, quiet = 0;
+        for (; end < x.size() && quiet < 8; ++end) quiet = std::abs(x[end]) < 0.1f ? quiet + 1 : 0;
+        lengths.push_back(end - quiet - i);
+        i = end;
+    }
+    return lengths;
+}
+
+// A device that cannot be opened leaves nothing behind: the library is unloaded, none of its
+// threads remains, and the timer plays the notes.
+TEST(HostSound, WithoutADeviceTheAudioLibraryIsUnloadedAndNoThreadOfItRemains) {
+    const int failed = inChild([] {
+        setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+        unsetenv("ANTENA_MUTE");
+        const int before = threadCount();
+        const std::unique_ptr<HostSound> host = makeHostSound(false);
+        if (threadCount() != before) return 1; // nothing is started before it is needed
+        host->openDevice();
+        host->sound().beep(); // played by whichever driver comes up, once it is known
+        host->sound().waitSoundDone();
+        if (host->hasAudioDevice()) return 2;
+        if (audioLibraryMapped()) return 3;
+        // The opener has ended; only the timer's thread is left.
+        for (int i = 0; i < 200 && threadCount() != before + 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (threadCount() != before + 1) return 4;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+}
+
+// The disk driver standing in for a device: once silent for a moment the device is closed
+// (nothing more is written and its thread is gone), and the next note opens it again.
+TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
+    if (!ANTENA_AUDIO_DEVICE) GTEST_SKIP() << "built without the audio device";
+    char directory[] = "/tmp/antena_sound_XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string audioPath = std::string(directory) + "/audio.raw";
+    const int failed = inChild([&] {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", audioPath.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "10", 1);
+        unsetenv("ANTENA_MUTE");
+        const int before = threadCount();
+        const std::unique_ptr<HostSound> host = makeHostSound(false);
+        // Left running once the device is closed: the manager, and the timer once it has
+        // played a note.
+        auto quietAndClosed = [&](int threads) {
+            // The device thread goes once the device is closed; the file stops growing.
+            for (int i = 0; i < 400 && threadCount() != before + threads; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto size = std::filesystem::file_size(audioPath);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return threadCount() == before + threads &&
+                   std::filesystem::file_size(audioPath) == size;
+        };
+        // (Waiting for the sound to be done would end the device's use: that is the end.)
+        auto played = [&] {
+            for (int i = 0; i < 400 && host->sound().playing(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        const double tick = 2048.0 * 48000 / 1193182;
+        // The disk driver starts its file afresh at every open. A note that comes while the
+        // device is closed plays on the timer until it is open again: the device hears the
+        // rest of it, on the same timeline, so never more than the whole beep.
+        auto beepHeard = [&](bool whole) {
+            const auto loud = loudStretchesIn(audioPath);
+            if (loud.size() != 1) return false;
+            const double length = static_cast<double>(loud[0]);
+            return whole ? std::abs(length - 144 * tick) < 2 : length < 144 * tick + 2;
+        };
+        // Opened before the first note: that one is heard whole, and no timer is needed.
+        host->openDevice();
+        for (int i = 0; i < 2000 && !host->hasAudioDevice(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!host->hasAudioDevice()) return 1;
+        host->sound().beep();
+        played();
+        if (!quietAndClosed(1)) return 2;
+        if (!beepHeard(true)) return 3;
+        host->sound().beep();
+        played();
+        if (!quietAndClosed(2)) return 4;
+        if (!beepHeard(false)) return 5;
+        host->sound().waitSoundDone();
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+    std::remove(audioPath.c_str());
+    rmdir(directory);
 }
 
 } // namespace

@@ -49,5 +49,13 @@ TEST(CommandLine, UnknownOptionIsShownEscaped) {
     EXPECT_NE(cl.problem.find("'--\\x1b]0;title\\x07'"), std::string::npos) << cl.problem;
 }
 
+// So is a bad value of an analysis option (the fuzzer found one shown raw).
+TEST(CommandLine, BadAnalysisValueIsShownEscaped) {
+    CommandLine cl = parseCommandLine({"--diameter", "\x1b[2J", "14"});
+    ASSERT_EQ(cl.mode, CommandLine::Mode::Invalid);
+    EXPECT_EQ(cl.problem.find('\x1b'), std::string::npos) << cl.problem;
+    EXPECT_NE(cl.problem.find("\\x1b[2J"), std::string::npos) << cl.problem;
+}
+
 } // namespace
 } // namespace antena

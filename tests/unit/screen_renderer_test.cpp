@@ -85,18 +85,24 @@ TEST(ScreenRenderer, AttributeChangesAreDifferences) {
     EXPECT_EQ(sgr(std::nullopt, 0x8B, ColorMode::ansi16), "\x1b[0;96;40;5m");
 }
 
-TEST(ScreenRenderer, FirstFrameClearsAndWritesEveryRowFromItsStart) {
+TEST(ScreenRenderer, FirstFrameOfABlankScreenIsOneClear) {
     TextScreen s;
     ScreenRenderer r;
+    // White on black everywhere: one clear in those colours, and the cursor hidden.
+    EXPECT_EQ(frameOf(r, s), "\x1b[0;37;40m\x1b[2J\x1b[?25l");
+}
+
+TEST(ScreenRenderer, OnALargerTerminalEveryRowIsErasedFromItsStartAndNoFurther) {
+    TextScreen s;
+    ScreenRenderer r;
+    r.setTerminalSize(100, 30);
     std::string out = frameOf(r, s);
-    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
-    EXPECT_NE(out.find("\x1b[H\x1b[0;37;40m"), std::string::npos);
+    // A clear would paint the cells beside and below the screen too: the terminal's own
+    // colours clear it, and each row's 80 cells are erased in the screen's colours.
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b[?25l\x1b[H\x1b[0;37;40m\x1b[80X", 0), 0u);
     for (int row = 2; row <= 25; ++row)
-        EXPECT_EQ(count(out, "\x1b[" + std::to_string(row) + "H" + std::string(80, ' ')), 1u)
-            << row;
-    // The screen's cursor is hidden, from before the first cell on.
-    EXPECT_EQ(count(out, "\x1b[?25l"), 1u);
-    EXPECT_LT(out.find("\x1b[?25l"), out.find("\x1b[H"));
+        EXPECT_EQ(count(out, "\x1b[" + std::to_string(row) + "H\x1b[80X"), 1u) << row;
+    EXPECT_EQ(count(out, "\x1b[K"), 0u);
     EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
 }
 
@@ -118,11 +124,10 @@ TEST(ScreenRenderer, EchoedKeyIsOneShortRun) {
     s.setCursorVisible(true);
     ScreenRenderer r;
     std::string first = frameOf(r, s);
-    EXPECT_EQ(first.substr(first.size() - 14), "\x1b[19;72H\x1b[?25h");
+    // After the prompt in plain ASCII the terminal's cursor is surely behind it: only shown.
+    EXPECT_EQ(first.substr(first.size() - 6), "\x1b[?25h");
     s.writeText("7");
-    std::string echo = frameOf(r, s);
-    EXPECT_EQ(echo, "\x1b[19;72H7"); // the terminal's cursor is left just where it should be
-    EXPECT_LE(echo.size(), 16u);
+    EXPECT_EQ(frameOf(r, s), "7"); // and after the key, just where it should be again
 }
 
 TEST(ScreenRenderer, EchoInAnotherColorAddsOnlyTheDifference) {
@@ -145,7 +150,8 @@ TEST(ScreenRenderer, ShortGapsJoinRunsLongGapsDoNot) {
     s.writeText("b");
     s.moveCursor(2, 40);
     s.writeText("c");
-    EXPECT_EQ(frameOf(r, s), "\x1b[2;10Ha b\x1b[2;40Hc");
+    // From behind the "b" the cursor is known: 27 cells forward is shorter than 2;40.
+    EXPECT_EQ(frameOf(r, s), "\x1b[2;10Ha b\x1b[27Cc");
 }
 
 TEST(ScreenRenderer, GapInAnotherColorIsNotRewritten) {
@@ -160,12 +166,12 @@ TEST(ScreenRenderer, GapInAnotherColorIsNotRewritten) {
     s.writeText("a");
     s.moveCursor(1, 12);
     s.writeText("b");
-    std::string out = frameOf(r, s);
-    EXPECT_EQ(out, "\x1b[1;10Ha\x1b[1;12Hb");
+    // The cursor stands behind the "g": two back, then one forward over it.
+    EXPECT_EQ(frameOf(r, s), "\b\b\x1b[37ma\x1b[Cb");
 }
 
 // Splits terminal output into the text shown and checks that every escape is a well-formed
-// CSI sequence of this renderer's kinds.
+// CSI sequence of this renderer's kinds, and that the only control byte is its backspace.
 std::string shownText(const std::string& out) {
     std::string text;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -176,10 +182,11 @@ std::string shownText(const std::string& out) {
             while (j < out.size() && (std::isdigit(static_cast<unsigned char>(out[j])) ||
                                       out[j] == ';' || out[j] == '?'))
                 ++j;
-            EXPECT_NE(std::string("HmJhl").find(out.at(j)), std::string::npos);
+            EXPECT_NE(std::string("HmJhlGCDXK").find(out.at(j)), std::string::npos);
             i = j;
             continue;
         }
+        if (b == '\b') continue;
         EXPECT_FALSE(b < 0x20 || b == 0x7F) << "control byte " << int(b) << " at " << i;
         text += out[i];
     }
@@ -196,9 +203,9 @@ TEST(ScreenRenderer, ControlCodeCellsAreGlyphs) {
     s.storeBytes(0, bytes);
     ScreenRenderer r;
     std::string text = shownText(frameOf(r, s));
-    // Row 1 begins with NUL (blank), smiley, black smiley ...; ESC is the left arrow, LF the
-    // inverse circle, DEL the house, and 255 the no-break space.
-    EXPECT_EQ(text.rfind(" \u263A\u263B\u2665", 0), 0u);
+    // Row 1 begins with NUL (a blank, left to the clear), smiley, black smiley ...; ESC is the
+    // left arrow, LF the inverse circle, DEL the house, and 255 the no-break space.
+    EXPECT_EQ(text.rfind("\u263A\u263B\u2665", 0), 0u);
     EXPECT_NE(text.find("\u2192\u2190\u221F"), std::string::npos); // 26, 27, 28
     EXPECT_NE(text.find("\u25D8\u25CB\u25D9"), std::string::npos); // 8, 9, 10
     EXPECT_NE(text.find("}~\u2302\u00C7"), std::string::npos);     // 125-128
@@ -219,7 +226,7 @@ TEST(ScreenRenderer, BlinkingCellUsesTheBlinkAttribute) {
     s.setColors(14, 1);
     s.moveCursor(4, 5);
     s.writeText("?");
-    EXPECT_EQ(frameOf(r, s), "\x1b[4;5H\x1b[25m?");
+    EXPECT_EQ(frameOf(r, s), "\x1b[25m?"); // the cursor is there already
 }
 
 TEST(ScreenRenderer, TwentyFourRowsLeaveRow25Alone) {
@@ -234,7 +241,8 @@ TEST(ScreenRenderer, TwentyFourRowsLeaveRow25Alone) {
     EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos); // the cursor is off screen
     // Grown to 25 rows the row is written, and the cursor shown there.
     out = frameOf(r, s, 25);
-    EXPECT_EQ(out, "\x1b[25Hbottom" + std::string(74, ' ') + "\x1b[25;7H\x1b[?25h");
+    // Its blanks erased to the end of the line; the cursor is behind "bottom" already.
+    EXPECT_EQ(out, "\x1b[25Hbottom\x1b[K\x1b[?25h");
 }
 
 TEST(ScreenRenderer, CursorFollowsTheScreensCursor) {
@@ -253,11 +261,13 @@ TEST(ScreenRenderer, CursorFollowsTheScreensCursor) {
 TEST(ScreenRenderer, ForgettingTheScreenRepaintsEverything) {
     TextScreen s;
     ScreenRenderer r;
-    frameOf(r, s);
+    s.moveCursor(3, 4);
+    s.writeText("hello");
+    const std::string first = frameOf(r, s);
     r.forgetScreen();
-    std::string out = frameOf(r, s);
-    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
-    EXPECT_EQ(count(out, std::string(80, ' ')), 25u);
+    // Nothing is assumed of the terminal any more: the same bytes as at the start.
+    EXPECT_EQ(frameOf(r, s), first);
+    EXPECT_EQ(first, "\x1b[0;37;40m\x1b[2J\x1b[3;4Hhello\x1b[?25l");
 }
 
 TEST(ScreenRenderer, AfterAnotherProgramOnlyChangedCellsAreWritten) {
@@ -276,9 +286,7 @@ TEST(ScreenRenderer, TruecolorFrame) {
     s.setColors(6, 0);
     s.clearScreen();
     ScreenRenderer r(ColorMode::truecolor);
-    std::string out = frameOf(r, s);
-    EXPECT_NE(out.find("\x1b[H\x1b[0;38;2;170;85;0;48;2;0;0;0m "), std::string::npos);
-    EXPECT_EQ(count(out, "38;2;"), 1u);
+    EXPECT_EQ(frameOf(r, s), "\x1b[0;38;2;170;85;0;48;2;0;0;0m\x1b[2J\x1b[?25l");
 }
 
 TEST(ScreenText, PlainLinesAreTrimmed) {

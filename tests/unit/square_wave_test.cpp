@@ -237,5 +237,120 @@ TEST(RenderedSpectrum, NothingButHarmonicsWithin80dBOfA3005HzTone) {
     EXPECT_LT(db, -80.0);
 }
 
+// A player whose notes can be queued at any moment, as the program queues them.
+class LaterNotes : public PlayerTicks {
+  public:
+    void play(const Note& note) {
+        queue_.push(note);
+        if (!player_.playing()) player_.start();
+    }
+    bool playerActive() const override { return player_.playing(); }
+    std::uint16_t playerTick() override { return player_.tick(queue_).divisor; }
+
+  private:
+    NoteQueue queue_;
+    NotePlayer player_;
+};
+
+// A device closed while silent and opened again for the next note, against one left open:
+// nothing of the first note is lost by the close, and the second note, once buffers come
+// again, starts at the next tick of the same timeline and lasts its ticks to the sample.
+TEST(DeviceRenderer, APauseAndAResumeKeepTheTimelineSampleExact) {
+    constexpr std::size_t buffer = 1024;
+    const Note first{1492, 144, 0}, second{995, 30, 0};
+    const float half = SquareWave::defaultAmplitude / 2;
+
+    LaterNotes pausedTicks, openTicks;
+    DeviceRenderer paused(rate, pausedTicks), open(rate, openTicks);
+    std::vector<float> pausedOut, openOut, chunk(buffer);
+    pausedTicks.play(first);
+    openTicks.play(first);
+    std::size_t buffers = 0;
+    bool mayClose = false;
+    while (!mayClose) {
+        mayClose = paused.render(chunk.data(), buffer);
+        pausedOut.insert(pausedOut.end(), chunk.begin(), chunk.end());
+        open.render(chunk.data(), buffer);
+        openOut.insert(openOut.end(), chunk.begin(), chunk.end());
+        ASSERT_LT(++buffers, 100u);
+    }
+    // Not before the note and its tail have sounded in full, and only then.
+    EXPECT_EQ(pausedOut, openOut);
+    EXPECT_GE(pausedOut.size(), static_cast<std::size_t>(144 * samplesPerTick));
+    for (int extra = 0; extra < 20; ++extra) { // the open device goes on, silent
+        open.render(chunk.data(), buffer);
+        for (float v : chunk) ASSERT_EQ(v, 0.0f);
+    }
+
+    // Closed meanwhile; a note comes and the device is opened again.
+    const auto resumedAt = static_cast<double>(paused.wave().samplesRendered());
+    pausedTicks.play(second);
+    paused.resume();
+    std::vector<float> after;
+    for (int k = 0; k < 4; ++k) {
+        paused.render(chunk.data(), buffer);
+        after.insert(after.end(), chunk.begin(), chunk.end());
+    }
+    const std::vector<LoudStretch> loud = loudStretches(after, half);
+    ASSERT_EQ(loud.size(), 1u);
+    // The first tick of the timeline after the resume (the wave delays every edge alike).
+    EXPECT_LE(loud[0].onset, samplesPerTick + SquareWave::delaySamples() + 1.0);
+    EXPECT_NEAR(loud[0].offset - loud[0].onset, 30 * samplesPerTick, 0.5);
+    // On the 64-bit timeline both notes begin at player ticks: counted from the start of the
+    // stream, their onsets lie a whole number of ticks apart.
+    const std::vector<LoudStretch> before = loudStretches(pausedOut, half);
+    ASSERT_EQ(before.size(), 1u);
+    const double apart = (resumedAt + loud[0].onset - before[0].onset) / samplesPerTick;
+    EXPECT_NEAR(apart, std::round(apart), 0.005) << apart;
+    EXPECT_NEAR(before[0].offset - before[0].onset, 144 * samplesPerTick, 0.5);
+}
+
+// The compiled step table against the same step worked out here with the host's own sin,
+// sqrt and the Bessel series, integrated by the trapezoid rule on a four times finer grid.
+TEST(StepTable, MatchesTheWindowedSincStepWorkedOutAtRunTime) {
+    constexpr int taps = SquareWave::taps, phases = SquareWave::phases, fine = 4;
+    const double beta = 8.0, cutoff = 0.458, centre = taps / 2.0;
+    auto i0 = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 60; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    auto impulse = [&](double x) {
+        const double t = x - centre, u = t / centre;
+        const double window = std::abs(u) >= 1 ? 0 : i0(beta * std::sqrt(1 - u * u)) / i0(beta);
+        const double a = 2 * cutoff * t;
+        const double sinc = a == 0 ? 1 : std::sin(std::numbers::pi * a) / (std::numbers::pi * a);
+        return 2 * cutoff * sinc * window;
+    };
+    const int points = taps * phases * fine;
+    const double dx = 1.0 / (phases * fine);
+    std::vector<double> step(static_cast<std::size_t>(points) + 1, 0.0);
+    for (int m = 1; m <= points; ++m)
+        step[static_cast<std::size_t>(m)] = step[static_cast<std::size_t>(m - 1)] +
+                                            (impulse((m - 1) * dx) + impulse(m * dx)) * dx / 2;
+    const double total = step.back();
+    auto at = [&](int g) {
+        return g <= 0 ? 0.0 : g >= points ? 1.0 : step[static_cast<std::size_t>(g)] / total;
+    };
+    const auto table = SquareWave::stepTable();
+    ASSERT_EQ(table.size(), static_cast<std::size_t>((phases + 1) * (taps + 1)));
+    double worst = 0;
+    for (int j = 0; j <= phases; ++j) {
+        double rowSum = 0;
+        for (int i = 0; i <= taps; ++i) {
+            const double want = at(((i + 1) * phases - j) * fine) - at((i * phases - j) * fine);
+            const double got = table[static_cast<std::size_t>(j * (taps + 1) + i)];
+            worst = std::max(worst, std::abs(got - want));
+            rowSum += got;
+        }
+        EXPECT_NEAR(rowSum, 1.0, 1e-12) << "row " << j;
+    }
+    // The trapezoid's own error is near 1e-8; 80 dB would allow 1e-4.
+    EXPECT_LT(worst, 1e-7);
+}
+
 } // namespace
 } // namespace antena

@@ -193,16 +193,17 @@ TEST(Terminal, PresentWritesAFullFrameThenOnlyDifferences) {
     TextScreen s = sampleScreen();
     t.present(s);
     std::string first = pty.output();
-    EXPECT_EQ(first.rfind("\x1b[0m\x1b[2J", 0), 0u);
-    EXPECT_NE(first.find("\x1b[19H" + std::string(49, ' ') + "Frecuencia en Mhz...? "),
-              std::string::npos);
-    EXPECT_NE(first.find("\x1b[25H"), std::string::npos);
+    // A clear in the screen's cyan on black, then only the prompt: every blank is erased.
+    EXPECT_EQ(first.rfind("\x1b[0;36;40m\x1b[2J", 0), 0u);
+    EXPECT_NE(first.find("\x1b[19;50HFrecuencia en Mhz...?"), std::string::npos);
+    EXPECT_EQ(first.find("  "), std::string::npos);
     t.present(s);
     EXPECT_EQ(pty.output(), "");
     s.setCursorVisible(true);
     s.writeText("1");
     t.present(s);
-    EXPECT_EQ(pty.output(), "\x1b[19;72H1\x1b[?25h");
+    // The prompt's last blank was left to the clear: the cursor stands just before the key.
+    EXPECT_EQ(pty.output(), "\x1b[C1\x1b[?25h");
 }
 
 TEST(Terminal, TwentyFourRowsShowRowsOneToTwentyFour) {
@@ -213,7 +214,7 @@ TEST(Terminal, TwentyFourRowsShowRowsOneToTwentyFour) {
     s.writeText("row 25");
     t.present(s);
     std::string out = pty.output();
-    EXPECT_NE(out.find("\x1b[24H"), std::string::npos);
+    EXPECT_EQ(out.rfind("\x1b[0;36;40m\x1b[2J", 0), 0u); // the clear covers the 24 rows
     EXPECT_EQ(out.find("\x1b[25H"), std::string::npos);
     EXPECT_EQ(out.find("row 25"), std::string::npos);
 }
@@ -325,6 +326,10 @@ TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
         if (child == 0) {
             rlimit none{0, 0};
             setrlimit(RLIMIT_CORE, &none);
+            // A background job of a shell without job control starts with SIGINT and SIGQUIT
+            // ignored, and the terminal rightly leaves ignored signals alone: this test is
+            // about the default action, so it asks for that first.
+            std::signal(sig, SIG_DFL);
             Terminal t(onPty(pty, true));
             TextScreen s = sampleScreen();
             s.moveCursor(7, 3);

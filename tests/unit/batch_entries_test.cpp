@@ -1,0 +1,165 @@
+// Entries from standard input: one per line, a CR before the line end part of the line end,
+// and the batches they make in print mode and CSV mode.
+#include "app/batch_entries.h"
+#include "app/print_mode.h"
+#include "platform/file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace antena {
+namespace {
+
+// A stream holding `bytes`, read from its start.
+std::FILE* streamOf(const std::string& bytes) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::vector<std::string> all(EntrySource& source) {
+    std::vector<std::string> entries;
+    while (auto e = source.next()) entries.emplace_back(*e);
+    return entries;
+}
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::FILE* f = streamOf(bytes);
+    LineReader reader(f);
+    auto entries = all(reader);
+    std::fclose(f);
+    return entries;
+}
+
+TEST(LineReader, OneEntryPerLine) {
+    const struct {
+        std::string bytes;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"14.2\n7.1\n", {"14.2", "7.1"}},
+        {"14.2\r\n7.1\r\n", {"14.2", "7.1"}},   // CRLF: the CR belongs to the line end
+        {"14.2\n\n7.1\n", {"14.2", "", "7.1"}}, // an empty line is an empty entry
+        {"14.2\n7.1", {"14.2", "7.1"}},         // the last line without a line end
+        {"14.2\r", {"14.2"}},                   // nor after a CR
+        {"", {}},                               // nothing at all
+        {"\n", {""}},
+        {"14\r7\n21\n", {"14", "21"}}, // an entry ends at its first CR
+        {"  3,5 \n", {"  3,5 "}},      // the bytes as they are
+        {std::string("1\0002\n", 4), {std::string("1\0002", 3)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.entries) << c.bytes;
+}
+
+TEST(LineReader, LinesAcrossReadsAndOverlongLines) {
+    // A line that ends just past the reader's 64 KiB block, its CR in one block and its LF
+    // in the next; then one far longer than any entry, kept only to its first 4096 bytes.
+    const std::string filler(65533, '9');
+    const std::string overlong(100000, '7');
+    const auto entries = linesOf(filler + "\n12.5\r\n" + overlong + "\n3\n");
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].size(), LineReader::longestEntry);
+    EXPECT_EQ(entries[1], "12.5");
+    EXPECT_EQ(entries[2], std::string(LineReader::longestEntry, '7'));
+    EXPECT_EQ(entries[3], "3");
+}
+
+TEST(BatchEntries, EachDashReadsStandardInputAtItsPlace) {
+    std::FILE* in = streamOf("a\nb\n");
+    const std::vector<std::string_view> arguments = {"1", "-", "3", "-"};
+    BatchEntries entries(arguments, in);
+    EXPECT_EQ(all(entries), (std::vector<std::string>{"1", "a", "b", "3"}));
+    std::fclose(in);
+}
+
+struct Printed {
+    std::string out, err;
+    bool allPrinted;
+};
+
+std::string readBack(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) s.append(buffer, n);
+    std::fclose(f);
+    return s;
+}
+
+Printed printFromInput(const std::string& input, bool csv) {
+    std::FILE* in = streamOf(input);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const std::vector<std::string_view> arguments = {"-"};
+    BatchEntries entries(arguments, in);
+    HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
+    const bool ok = csv ? printCsv(entries, out, err).allPrinted
+                        : printScreens(entries, files, std::nullopt, out, err).allPrinted;
+    std::fclose(in);
+    return {readBack(out), readBack(err), ok};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// A CRLF file with an empty line, a failing entry among good ones, and a last line without
+// its line end: the good ones are printed in order, each failure is reported on its own.
+const std::string mixedInput = "14.2\r\n\r\n144\r\n1E40\r\n7,1\r\n21";
+
+TEST(BatchFromInput, CsvRowsForTheGoodEntriesAndAReportForEachFailingOne) {
+    const Printed p = printFromInput(mixedInput, true);
+    EXPECT_FALSE(p.allPrinted);
+    const auto rows = lines(p.out);
+    ASSERT_EQ(rows.size(), 5u); // the header and four rows
+    EXPECT_EQ(rows[1].substr(0, 10), "14.2,14.2,");
+    EXPECT_EQ(rows[2].substr(0, 8), "144,144,");
+    EXPECT_EQ(rows[3].substr(0, 8), "\"7,1\",7,");
+    EXPECT_EQ(rows[4].substr(0, 6), "21,21,");
+    const auto errors = lines(p.err);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "antena: entry '': reads as zero, not a frequency");
+    EXPECT_NE(errors[1].find("'1E40'"), std::string::npos);
+    EXPECT_NE(errors[1].find("error 6"), std::string::npos);
+}
+
+TEST(BatchFromInput, ScreensForTheGoodEntries) {
+    const Printed p = printFromInput(mixedInput, false);
+    EXPECT_FALSE(p.allPrinted);
+    const auto rows = lines(p.out);
+    ASSERT_EQ(rows.size(), 4u * 25);
+    // Each screen shows its own entry after the prompt, and nothing of the one before.
+    const char* typed[] = {"14.2", "144", "7,1", "21"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::string& prompt = rows[k * 25 + 18];
+        const std::string want = std::string("Frecuencia en Mhz...? ") + typed[k];
+        const auto at = prompt.find(want);
+        ASSERT_NE(at, std::string::npos) << prompt;
+        EXPECT_EQ(prompt.find_first_not_of(' ', at + want.size()), std::string::npos) << prompt;
+    }
+    EXPECT_EQ(lines(p.err).size(), 2u);
+}
+
+// An argument with a CR in it ends there, as Enter would end it; what followed the CR does not
+// carry into the next entry.
+TEST(BatchFromArguments, NothingOfOneEntryCarriesIntoTheNext) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const std::vector<std::string_view> entries = {"14\r7", "21"};
+    EXPECT_TRUE(printCsv(entries, out, err).allPrinted);
+    const auto rows = lines(readBack(out));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].substr(0, 6), "14,14,"); // the entry as read, and its frequency
+    EXPECT_EQ(rows[2].substr(0, 6), "21,21,");
+    EXPECT_EQ(readBack(err), "");
+}
+
+} // namespace
+} // namespace antena
