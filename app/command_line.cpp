@@ -64,8 +64,6 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             version = true;
         } else if (takeAnalysisOption(arguments, i, cl.analysis, cl.problem)) {
             if (!cl.problem.empty()) {
-                // It may quote the value given, whose control bytes could act on the terminal.
-                cl.problem = escapeControlBytes(cl.problem);
                 cl.mode = CommandLine::Mode::Invalid;
                 return cl;
             }
