@@ -165,8 +165,10 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
         i += quiet;
     }
     // Ticks counted on the whole timeline, the beep's start at 0: the chime ends at `last`.
-    auto at = [&](double ticks) {
-        return last - static_cast<std::size_t>((144 + 440 - ticks) * tick);
+    // Before the device took over, a place is before the first sample heard: 0, not a wrap.
+    auto at = [&](double ticks) -> std::size_t {
+        const double place = static_cast<double>(last) - (144 + 440 - ticks) * tick;
+        return place > 0 ? static_cast<std::size_t>(place) : 0;
     };
     const double beepHz = 1193182.0 / 1492;
     if (at(143) > first + static_cast<std::size_t>(20 * tick)) {
