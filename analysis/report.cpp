@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "calc/csv_text.h"
 #include "console/numeric_types.h"
 
 namespace antena {
@@ -24,25 +25,6 @@ std::string widthText(const std::optional<double>& width) {
 
 std::string swrText(double swr) {
     return std::isfinite(swr) ? format("%6.2f", swr) : std::string("   inf");
-}
-
-template <class Number> void appendShortest(std::string& out, Number value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 // Characters that would end an attribute or a text in the SVG.

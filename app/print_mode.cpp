@@ -3,6 +3,7 @@
 #include "app/batch_entries.h"
 #include "app/escaped_text.h"
 #include "app/print_adapters.h"
+#include "calc/csv_text.h"
 #include "calc/program.h"
 #include "platform/screen_renderer.h"
 
@@ -74,26 +75,6 @@ class EntryRun {
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
     std::string shown = escapeControlBytes(entry);
     std::fprintf(err, "antena: entry '%s': %s\n", shown.c_str(), message.c_str());
-}
-
-void appendShortest(std::string& out, Single value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-// An entry with a comma or a quote in it is quoted, its quotes doubled.
-void appendCsvField(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 // Writes all of the text or records why not; false once a write has failed.
