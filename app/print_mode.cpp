@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace antena {
 namespace {
@@ -33,11 +34,12 @@ class EntryRun {
         });
     }
 
-    // Only the values: the entry is typed and read the same way and the same computing
-    // steps run, but nothing needs to be drawn or written onto the screen.
+    // Only the values: the entry goes through the line editor's rule, the field rule, the
+    // number reading and the computing steps as typed, but nothing is drawn or echoed.
     std::optional<std::string> runValues(std::string_view entry) {
         return guarded([&] {
-            if (!ask(entry)) return false;
+            program_.keyboard().takeTypedLine(entry);
+            if (program_.flow().readFrequency() != FlowState::ComputeAndShow) return false;
             ProgramVariables& vars = program_.variables();
             computeDimensions(vars.frequencyMHz, vars.results, program_.runTime());
             return true;
@@ -147,16 +149,22 @@ std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
 
 PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
-    std::string rows = "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,"
-                       "length132_m,gap588_m,gap70_m,overall_length_m,length066_m\n";
-    NoFiles noFiles;
-    EntryRun run(noFiles);
-    // Rows go out in blocks; false once a write has failed.
+    constexpr std::string_view header =
+        "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,length132_m,"
+        "gap588_m,gap70_m,overall_length_m,length066_m\n";
+    // Rows are built in place and go out in blocks of about `block` bytes.
+    constexpr std::size_t block = 1 << 16;
+    constexpr std::size_t values = 10;
+    std::vector<char> rows(block + 1024);
+    std::size_t used = header.copy(rows.data(), header.size());
+    // False once a write has failed.
     auto putRows = [&] {
-        const bool written = put(out, rows, outcome);
-        rows.clear();
+        const bool written = put(out, std::string_view(rows.data(), used), outcome);
+        used = 0;
         return written;
     };
+    NoFiles noFiles;
+    EntryRun run(noFiles);
     while (const auto given = entries.next()) {
         const std::string_view entry = entryAsRead(*given);
         if (auto problem = run.runValues(entry)) {
@@ -168,16 +176,22 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
             outcome.allPrinted = false;
             continue;
         }
+        const std::size_t room = csvFieldRoom(entry) + values * (1 + shortestRoom) + 1;
+        if (used + room > rows.size()) {
+            if (!putRows()) return outcome;
+            if (room > rows.size()) rows.resize(room); // an entry longer than any line
+        }
         const ProgramVariables& v = run.variables();
         const AntennaResults& r = v.results;
-        appendCsvField(rows, entry);
+        char* at = putCsvField(rows.data() + used, entry);
         for (Single value : {v.frequencyMHz, r.length150, r.length143, r.length138, r.length134,
                              r.length132, r.gap588, r.gap70, r.overallLength, r.length066}) {
-            rows += ',';
-            appendShortest(rows, value);
+            *at++ = ',';
+            at = putShortest(at, value);
         }
-        rows += '\n';
-        if (rows.size() >= 1 << 16 && !putRows()) return outcome;
+        *at++ = '\n';
+        used = static_cast<std::size_t>(at - rows.data());
+        if (used >= block && !putRows()) return outcome;
     }
     if (putRows()) flush(out, outcome);
     return outcome;

@@ -35,6 +35,7 @@ class Program {
     ProgramFlow& flow() { return flow_; }
 
     TextScreen& screen() { return screen_; }
+    Keyboard& keyboard() { return keyboard_; }
     const TextScreen& screen() const { return screen_; }
     RunTime& runTime() { return runTime_; }
     ProgramVariables& variables() { return vars_; }

@@ -90,6 +90,10 @@ FlowState ProgramFlow::showDrawing() {
 FlowState ProgramFlow::askFrequency() {
     io_.screen.moveCursor(19, 50);
     io_.keyboard.inputLine(frequencyPrompt);
+    return readFrequency();
+}
+
+FlowState ProgramFlow::readFrequency() {
     vars_.frequencyText = io_.keyboard.nextField();
     io_.runTime.atStep(posStoreFrequency);
     io_.runTime.store(vars_.frequencyMHz, readNumber(vars_.frequencyText));

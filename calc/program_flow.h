@@ -64,6 +64,11 @@ class ProgramFlow {
     // Carries out one state and says which comes next; a failing step raises a RunError.
     FlowState step(FlowState state);
 
+    // What follows the typed frequency line: its first field read and stored as the
+    // frequency; AskFrequency again (after a beep) when it reads as zero, else ComputeAndShow.
+    // A line taken without the screen (Keyboard::takeTypedLine) goes through it as well.
+    FlowState readFrequency();
+
     // Where an error that abandoned a step leads: ErrorTrap, or End after the fatal report.
     FlowState takeError(RunError& error);
 

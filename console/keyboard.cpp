@@ -54,33 +54,53 @@ void Keyboard::inputLine(std::string_view prompt, bool omitQuestionMark, bool om
     if (!omitLineEnd) screen_.endLine();
 }
 
+// Printable bytes are added while there is room, BS and Left erase the last one, Esc all of
+// them; other keys do nothing. `echo` is told what to show: the byte added, or an erasure.
+template <class Echo> bool Keyboard::applyKey(Key key, Echo echo) {
+    const std::uint8_t c = key.character;
+    if (c == enter) return false;
+    if (c >= 32 && c <= 126) {
+        if (line_.size() < maxLineBytes) {
+            line_.push_back(static_cast<char>(c));
+            echo(&line_.back());
+        }
+    } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
+        if (!line_.empty()) {
+            line_.pop_back();
+            echo(nullptr);
+        }
+    } else if (c == escape) {
+        while (!line_.empty()) {
+            line_.pop_back();
+            echo(nullptr);
+        }
+    }
+    return true;
+}
+
 void Keyboard::editLine() {
     line_.clear();
     position_ = 0;
     const bool wasHidden = !screen_.cursorVisible();
     if (wasHidden) screen_.setCursorVisible(true);
-    for (;;) {
-        Key key = nextKey();
-        std::uint8_t c = key.character;
-        if (c == enter) break;
-        if (c >= 32 && c <= 126) {
-            if (line_.size() < maxLineBytes) {
-                line_.push_back(static_cast<char>(c));
-                screen_.writeText(std::string_view(&line_.back(), 1));
-            }
-        } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
-            if (!line_.empty()) eraseLast();
-        } else if (c == escape) {
-            while (!line_.empty()) eraseLast();
+    auto echo = [&](const char* added) {
+        if (added) {
+            screen_.writeText(std::string_view(added, 1));
+        } else {
+            // Left, a blank, left again: the cursor ends on the erased cell.
+            screen_.writeText("\x1d \x1d");
         }
+    };
+    while (applyKey(nextKey(), echo)) {
     }
     if (wasHidden) screen_.setCursorVisible(false);
 }
 
-void Keyboard::eraseLast() {
-    line_.pop_back();
-    // Left, a blank, left again: the cursor ends on the erased cell.
-    screen_.writeText("\x1d \x1d");
+void Keyboard::takeTypedLine(std::string_view bytes) {
+    line_.clear();
+    position_ = 0;
+    for (char c : bytes)
+        if (!applyKey(Key{static_cast<std::uint8_t>(c), 0}, [](const char*) {})) break;
 }
 
 void Keyboard::skipBlanks() {

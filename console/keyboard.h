@@ -51,6 +51,11 @@ class Keyboard {
     void inputLine(std::string_view prompt, bool omitQuestionMark = false,
                    bool omitLineEnd = false);
 
+    // The line the editor would take from these bytes typed as keys, up to the first Enter,
+    // with nothing written on the screen (for entries whose screen nobody sees); reading
+    // fields starts at its beginning.
+    void takeTypedLine(std::string_view bytes);
+
     // The next field of the typed line: blanks skipped, then a quoted text or the bytes up to
     // the next comma (trailing blanks kept); a comma after the field is stepped over.
     StringValue nextField();
@@ -61,7 +66,8 @@ class Keyboard {
   private:
     Key nextKey();
     void editLine();
-    void eraseLast();
+    // The editor's rule for one key, apart from its echo; false for Enter.
+    template <class Echo> bool applyKey(Key key, Echo echo);
     void skipBlanks();
 
     KeySource& keys_;

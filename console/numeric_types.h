@@ -81,7 +81,13 @@ using StringValue = std::string;
 // Rounds to the nearest Single, ties to even. Empty when the rounded value would exceed the
 // largest finite Single (|x| >= (2 - 2^-24) * 2^127) or x is not finite: the caller turns
 // that into the overflow error instead of storing an infinity.
-std::optional<Single> roundToSingle(WorkingReal x);
+inline std::optional<Single> roundToSingle(WorkingReal x) {
+    // The midpoint between the largest Single and 2^128 rounds up (the largest Single has an
+    // odd significand), so it already overflows.
+    const WorkingReal limit = 0x1.ffffffp127;
+    if (!isFinite(x) || absoluteValue(x) >= limit) return std::nullopt;
+    return static_cast<Single>(x);
+}
 
 // The nearest whole number, ties to even, worked out by hand so that it does not depend on
 // the floating-point environment.

@@ -65,28 +65,6 @@ void RunTime::resetRunTime(Sound& sound) {
     if (sound.playing()) sound.stopSound();
 }
 
-void RunTime::checkPendingError() {
-    if (pendingError_ != 0) raiseRunError(pendingError_);
-}
-
-void RunTime::store(Single& variable, WorkingReal value) {
-    if (isNaN(value)) {
-        noteArithmeticFailure(errIllegalCall);
-    } else if (auto rounded = roundToSingle(value)) {
-        variable = *rounded;
-    } else {
-        noteArithmeticFailure(errOverflow);
-    }
-}
-
-WorkingReal RunTime::divide(WorkingReal dividend, WorkingReal divisor) {
-    if (divisor == 0) {
-        noteArithmeticFailure(errDivisionByZero);
-        return 0;
-    }
-    return dividend / divisor;
-}
-
 std::optional<int> RunTime::takeError(RunError& error) {
     if (pendingError_ != 0) {
         error.number = pendingError_;

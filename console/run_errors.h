@@ -116,11 +116,28 @@ class RunTime {
         if (pendingError_ == 0) pendingError_ = number;
     }
     int pendingError() const { return pendingError_; }
-    void checkPendingError();
+    // Inline, as they run for every value of every entry of a batch.
+    void checkPendingError() {
+        if (pendingError_ != 0) raiseRunError(pendingError_);
+    }
     // Rounds to Single into the variable; an overflow leaves the variable alone and error 6
     // pending.
-    void store(Single& variable, WorkingReal value);
-    WorkingReal divide(WorkingReal dividend, WorkingReal divisor);
+    void store(Single& variable, WorkingReal value) {
+        if (isNaN(value)) {
+            noteArithmeticFailure(errIllegalCall);
+        } else if (auto rounded = roundToSingle(value)) {
+            variable = *rounded;
+        } else {
+            noteArithmeticFailure(errOverflow);
+        }
+    }
+    WorkingReal divide(WorkingReal dividend, WorkingReal divisor) {
+        if (divisor == 0) {
+            noteArithmeticFailure(errDivisionByZero);
+            return 0;
+        }
+        return dividend / divisor;
+    }
 
     // What happens to an error that abandoned a step: a pending arithmetic error replaces
     // its number, the step's position is recorded. Returns the continuation when the trap

@@ -7,9 +7,14 @@
 
 namespace antena {
 
-void TextScreen::fillAttributes() {
-    for (std::size_t i = 1; i < storageBytes; i += 2) cells_[i] = initialAttribute;
-}
+constexpr std::array<std::uint8_t, TextScreen::storageBytes> TextScreen::blankStorage = [] {
+    std::array<std::uint8_t, storageBytes> cells{};
+    for (std::size_t i = 0; i < storageBytes; i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = initialAttribute;
+    }
+    return cells;
+}();
 
 void TextScreen::setColors(std::optional<int> foreground, std::optional<int> background) {
     // The foreground is applied before the background is examined.

@@ -37,10 +37,7 @@ class TextScreen {
 
     // At start every cell is a blank in attribute 7, the cursor hidden at row 1, column 1.
     // The bell code beeps on `bell` (nothing without one), which must outlive the screen.
-    explicit TextScreen(Beeper* bell = nullptr) : bell_(bell) {
-        cells_.fill(' ');
-        fillAttributes();
-    }
+    explicit TextScreen(Beeper* bell = nullptr) : cells_(blankStorage), bell_(bell) {}
 
     // Raise error 5 on an argument out of range; an omitted argument keeps its part.
     void setColors(std::optional<int> foreground, std::optional<int> background = std::nullopt);
@@ -70,7 +67,8 @@ class TextScreen {
     static std::size_t index(int row, int column) {
         return 2 * static_cast<std::size_t>((row - 1) * columns + (column - 1));
     }
-    void fillAttributes();
+    // Blanks in the initial attribute, built by the compiler: a fresh screen is one copy.
+    static const std::array<std::uint8_t, storageBytes> blankStorage;
     void putCharacter(std::uint8_t character);
     void lineEnd();
     void scroll();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 using namespace antena;
 
@@ -19,6 +20,10 @@ class FuzzKeys : public KeySource {
   public:
     FuzzKeys(const std::uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i + 1 < size; i += 2) keys_.push_back({data[i], data[i + 1]});
+    }
+    // Only the characters, as bytes typed (every key code 0).
+    explicit FuzzKeys(std::string_view bytes) {
+        for (char c : bytes) keys_.push_back({static_cast<std::uint8_t>(c), 0});
     }
     std::optional<Key> pollKey() override {
         if (keys_.empty()) return std::nullopt;
@@ -74,5 +79,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         position = now;
     }
+
+    // The same characters as typed bytes: taken without the screen, they make the line the
+    // editor makes of them, and the screen is not touched.
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < size; i += 2) bytes += static_cast<char>(data[i]);
+    FuzzKeys typedBytes(bytes);
+    TextScreen typedScreen;
+    Keyboard editor(typedBytes, typedScreen);
+    editor.inputLine("");
+    TextScreen untouched;
+    Keyboard taker(keys, untouched);
+    taker.takeTypedLine(bytes);
+    FUZZ_CHECK(taker.typedLine() == editor.typedLine());
+    FUZZ_CHECK(untouched.storage() == TextScreen().storage());
     return 0;
 }

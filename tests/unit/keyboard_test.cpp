@@ -329,5 +329,47 @@ TEST_F(KeyboardTest, PromptWrittenOverAnEarlierAnswerLeavesItsTail) {
     EXPECT_EQ(keyboard.typedLine(), "7");
 }
 
+// Bytes typed through the editor and the same bytes taken without the screen make the same
+// line, and taking them leaves the screen as it was.
+TEST_F(KeyboardTest, ATakenLineIsTheLineTheEditorWouldType) {
+    const std::string longest(300, '7');
+    const std::string cases[] = {
+        "14.2",
+        "",
+        "1\b\b44", // BS on an empty line does nothing
+        "99\x1b"
+        "14,2", // Esc erases all of it
+        std::string("1\0"
+                    "4\x7f\x01.\t2",
+                    8),    // codes that are not printable are dropped
+        "7\r5",            // Enter ends the line
+        longest,           // 255 bytes at most
+        longest + "\b\b3", // an erase makes room again
+        "\"14.2\", 3",
+    };
+    screen.setColors(11, 0);
+    screen.moveCursor(19, 50);
+    const TextScreen before = screen;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        TextScreen typedScreen;
+        ScriptedKeys typed;
+        typed.ahead(bytes);
+        typed.ahead(enterKey);
+        Keyboard editor(typed, typedScreen);
+        editor.inputLine(prompt);
+
+        keyboard.nextField(); // the read position starts again
+        keyboard.takeTypedLine(bytes);
+        EXPECT_EQ(keyboard.typedLine(), editor.typedLine());
+        EXPECT_EQ(keyboard.nextField(), editor.nextField());
+        EXPECT_EQ(keyboard.readPosition(), editor.readPosition());
+    }
+    EXPECT_EQ(screen.storage(), before.storage());
+    expectCursor(screen, 19, 50);
+    EXPECT_FALSE(screen.cursorVisible());
+    EXPECT_TRUE(display.frames.empty());
+}
+
 } // namespace
 } // namespace antena

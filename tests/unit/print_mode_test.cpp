@@ -179,6 +179,25 @@ TEST(PrintMode, CsvHoldsTheExactStoredValues) {
     EXPECT_NE(p.err.find("'1E40'"), std::string::npos);
 }
 
+// Rows go out in blocks: a quoted entry far longer than a block is written whole, and the
+// rows around it keep their order.
+TEST(PrintMode, CsvKeepsAnEntryLongerThanABlock) {
+    const std::string longEntry = "14.2," + std::string(100000, '"');
+    std::vector<std::string_view> entries(3000, "144");
+    entries[1500] = longEntry;
+    Printed p = print(entries, true);
+    EXPECT_TRUE(p.allPrinted) << p.err;
+    auto rows = lines(p.out);
+    ASSERT_EQ(rows.size(), entries.size() + 1);
+    const std::string quoted = "\"14.2," + std::string(200000, '"') + "\"";
+    EXPECT_EQ(rows[1501].substr(0, quoted.size()), quoted);
+    const std::string at142 = lines(print({"14.2"}, true).out).at(1);
+    EXPECT_EQ(rows[1501].substr(quoted.size()), at142.substr(4));
+    rows.erase(rows.begin() + 1501);
+    EXPECT_EQ(std::count(rows.begin() + 1, rows.end(), rows[1]),
+              static_cast<std::ptrdiff_t>(rows.size() - 1));
+}
+
 int exitStatus(const std::string& args) {
     std::string command = std::string(ANTENA_BINARY) + " " + args + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
