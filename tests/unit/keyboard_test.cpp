@@ -336,15 +336,12 @@ TEST_F(KeyboardTest, ATakenLineIsTheLineTheEditorWouldType) {
     const std::string cases[] = {
         "14.2",
         "",
-        "1\b\b44", // BS on an empty line does nothing
-        "99\x1b"
-        "14,2", // Esc erases all of it
-        std::string("1\0"
-                    "4\x7f\x01.\t2",
-                    8),    // codes that are not printable are dropped
-        "7\r5",            // Enter ends the line
-        longest,           // 255 bytes at most
-        longest + "\b\b3", // an erase makes room again
+        "1\b\b44",                            // BS on an empty line does nothing
+        "99\03314,2",                         // Esc (octal 33) erases all of it
+        std::string("1\0004\177\001.\t2", 8), // codes that are not printable are dropped
+        "7\r5",                               // Enter ends the line
+        longest,                              // 255 bytes at most
+        longest + "\b\b3",                    // an erase makes room again
         "\"14.2\", 3",
     };
     screen.setColors(11, 0);
