@@ -28,11 +28,11 @@ class ConsoleHandoverToProgram final : public ConsoleHandover {
 };
 
 // A failed start-up check shows its message where the console's cursor stands and ends the
-// program with status 0.
+// program with status 1: a run that could not start is no success.
 int startupFailure(std::string_view message) {
     std::fwrite(message.data(), 1, message.size(), stdout);
     std::fflush(stdout);
-    return 0;
+    return 1;
 }
 
 class WindowsEdition final : private SoundListener {
@@ -43,9 +43,11 @@ class WindowsEdition final : private SoundListener {
           program_({console, &console, hostSound_->sound(), files_, runner_, handover_,
                     settings.environment}) {}
 
-    void run() {
+    // The exit status: 1 when the run ended with the fatal report.
+    int run() {
         program_.run();
         console_.present(program_.screen());
+        return program_.endedOnError() ? 1 : 0;
     }
 
   private:
@@ -80,9 +82,9 @@ int runInteractive(const Settings& settings) {
         return startupFailure(message.value_or(""));
     }
 
-    edition->run();
+    const int status = edition->run();
     console->restore();
-    return 0;
+    return status;
 }
 
 } // namespace antena

@@ -132,4 +132,18 @@ status=$(cat "$work/status")
 [ "$status" != 0 ] || fail "Ctrl-C ended with status 0"
 cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed after Ctrl-C"
 expect_cursor 1
+tmux -L "$sock" kill-server
+
+# A second overflow after the trap has taken the first ends with the fatal report, and an
+# error is no success.
+start_program
+wait_for "Frecuencia en Mhz...?" 60
+keys 1E-37 Enter
+wait_for "Frecuencia en Mhz...?" # the trap brought the drawing back
+sleep 0.3
+keys 1E-37 Enter
+wait_for "Error 6  at pgm-ctr:"
+wait_file "$work/status"
+[ "$(cat "$work/status")" = 1 ] || fail "fatal report ended with status $(cat "$work/status"), want 1"
+cmp -s "$work/stty.before" "$work/stty.after" || fail "terminal settings changed after the fatal report"
 echo "Windows dialogue under Wine: passed"
