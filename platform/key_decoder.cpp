@@ -1,12 +1,15 @@
 #include "platform/key_decoder.h"
 
 #include "platform/cp437.h"
+#include "platform/pc_key_codes.h"
 
 #include <array>
 #include <vector>
 
 namespace antena {
 namespace {
+
+using namespace pc_keys;
 
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t bel = 0x07, can = 0x18, sub = 0x1A;
@@ -21,29 +24,7 @@ bool opensString(std::uint8_t b) {
 }
 constexpr std::size_t longestParameters = 16;
 
-// PC codes of an extended key alone and with Shift, Ctrl and Alt; 0 where the PC keyboard
-// has no code of its own for the combination (the plain code is delivered then).
-struct ExtendedKey {
-    std::uint8_t plain, shift, ctrl, alt;
-};
-
-constexpr ExtendedKey up{72, 0, 141, 152}, down{80, 0, 145, 160}, right{77, 0, 116, 157},
-    left{75, 0, 115, 155}, home{71, 0, 119, 151}, end{79, 0, 117, 159}, pageUp{73, 0, 132, 153},
-    pageDown{81, 0, 118, 161}, insert{82, 0, 146, 162}, del{83, 0, 147, 163};
-
-constexpr ExtendedKey functionKey(int n) { // F1..F12
-    if (n == 11) return {133, 135, 137, 139};
-    if (n == 12) return {134, 136, 138, 140};
-    auto i = static_cast<std::uint8_t>(n - 1);
-    return {static_cast<std::uint8_t>(59 + i), static_cast<std::uint8_t>(84 + i),
-            static_cast<std::uint8_t>(94 + i), static_cast<std::uint8_t>(104 + i)};
-}
-
 // xterm's modifier parameter: 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
-struct Modifiers {
-    bool shift = false, alt = false, ctrl = false;
-};
-
 Modifiers fromParameter(int value) {
     Modifiers m;
     if (value < 2) return m;
@@ -52,13 +33,6 @@ Modifiers fromParameter(int value) {
     m.alt = (bits & 2) || (bits & 8);
     m.ctrl = bits & 4;
     return m;
-}
-
-std::uint8_t codeFor(const ExtendedKey& k, Modifiers m) {
-    if (m.ctrl && k.ctrl) return k.ctrl;
-    if (m.alt && k.alt) return k.alt;
-    if (m.shift && k.shift) return k.shift;
-    return k.plain;
 }
 
 // Numbers of a parameter string "1;5" -> {1, 5}; an empty field counts as -1. Sub-parameters

@@ -14,7 +14,7 @@ rules=(
     "platform | console analysis                               | yes"
     "analysis | calc console                                   | no"
     "web      | calc console platform/square_wave.h            | yes"
-    "windows  | console platform/cp437.h platform/square_wave.h platform/sound_timer.h platform/audio_device.h | yes"
+    "windows  | console platform/cp437.h platform/pc_key_codes.h platform/square_wave.h platform/sound_timer.h platform/audio_device.h | yes"
     "app      | calc platform console analysis windows         | yes"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
