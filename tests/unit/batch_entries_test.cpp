@@ -2,17 +2,21 @@
 // and the batches they make in print mode and CSV mode.
 #include "app/batch_entries.h"
 #include "app/print_mode.h"
-#include "platform/file_reader.h"
+#include "tests/support/printed_batch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace antena {
 namespace {
+
+using test::lines;
+using test::printBatch;
+using test::Printed;
+using test::readBack;
 
 // A stream holding `bytes`, read from its start.
 std::FILE* streamOf(const std::string& bytes) {
@@ -76,38 +80,13 @@ TEST(BatchEntries, EachDashReadsStandardInputAtItsPlace) {
     std::fclose(in);
 }
 
-struct Printed {
-    std::string out, err;
-    bool allPrinted;
-};
-
-std::string readBack(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, f)) s.append(buffer, n);
-    std::fclose(f);
-    return s;
-}
-
 Printed printFromInput(const std::string& input, bool csv) {
     std::FILE* in = streamOf(input);
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
     const std::vector<std::string_view> arguments = {"-"};
     BatchEntries entries(arguments, in);
-    HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
-    const bool ok = csv ? printCsv(entries, out, err).allPrinted
-                        : printScreens(entries, files, std::nullopt, out, err).allPrinted;
+    Printed p = printBatch(entries, csv);
     std::fclose(in);
-    return {readBack(out), readBack(err), ok};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
+    return p;
 }
 
 // A CRLF file with an empty line, a failing entry among good ones, and a last line without

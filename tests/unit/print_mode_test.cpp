@@ -1,5 +1,5 @@
 #include "app/print_mode.h"
-#include "platform/file_reader.h"
+#include "tests/support/printed_batch.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +13,13 @@
 namespace antena {
 namespace {
 
-struct Printed {
-    std::string out, err;
-    bool allPrinted;
-};
-
-std::string readAll(std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
+using test::lines;
+using test::printBatch;
+using test::Printed;
 
 Printed print(const std::vector<std::string_view>& entries, bool csv) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
-    bool ok = csv ? printCsv(entries, out, err).allPrinted
-                  : printScreens(entries, files, std::nullopt, out, err).allPrinted;
-    return {readAll(out), readAll(err), ok};
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
+    ListedEntries listed(entries);
+    return printBatch(listed, csv);
 }
 
 // The text from a column on, counted in cells (UTF-8 glyphs), so the drawing's box
