@@ -3,13 +3,13 @@
 #include "app/interactive.h"
 #include "app/print_mode.h"
 #include "app/settings.h"
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
 #ifdef _WIN32
 #include "windows/console_output.h"
 #include "windows/files.h"
 #else
-#include "platform/file_reader.h"
-#include "platform/nec2c_simulator.h"
+#include "posix/file_reader.h"
+#include "posix/nec2c_simulator.h"
 #include <unistd.h>
 #endif
 

@@ -5,7 +5,7 @@
 #include "app/print_adapters.h"
 #include "calc/csv_text.h"
 #include "calc/program.h"
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
 
 #include <array>
 #include <cerrno>

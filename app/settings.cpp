@@ -3,8 +3,8 @@
 #ifdef _WIN32
 #include "windows/files.h"
 #else
-#include "platform/process_runner.h"
-#include "platform/terminal.h"
+#include "posix/process_runner.h"
+#include "posix/terminal.h"
 #endif
 
 #include <cstdlib>

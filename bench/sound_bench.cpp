@@ -1,5 +1,5 @@
 // Samples rendered per second by the audio callback's code.
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Bytes and time of terminal frames: a first full frame of a drawing-like screen, and the
 // frame that echoes one typed key.
-#include "platform/screen_renderer.h"
-#include "platform/terminal.h"
+#include "portable/screen_renderer.h"
+#include "posix/terminal.h"
 
 #include <benchmark/benchmark.h>
 

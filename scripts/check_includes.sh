@@ -11,11 +11,12 @@ cd "$(dirname "$0")/.."
 rules=(
     "console  |                                                | no"
     "calc     | console                                        | no"
-    "platform | console analysis                               | yes"
     "analysis | calc console                                   | no"
-    "web      | calc console platform/square_wave.h            | yes"
-    "windows  | console platform/cp437.h platform/pc_key_codes.h platform/square_wave.h platform/sound_timer.h platform/audio_device.h | yes"
-    "app      | calc platform console analysis windows         | yes"
+    "portable | console                                        | no"
+    "posix    | app calc console analysis portable             | yes"
+    "windows  | app calc console portable                      | yes"
+    "web      | calc console portable                          | yes"
+    "app      | calc console analysis portable posix windows   | yes"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
 

@@ -11,7 +11,7 @@ fi
 log="$build/tidy.log"
 # The square wave's step table is built by the compiler, in more steps than Clang allows.
 if ! run-clang-tidy-14 -p "$build" -j 6 -quiet -extra-arg=-fconstexpr-steps=100000000 \
-        "$top/(app|analysis|calc|console|platform|tools|bench|tests)/" >"$log" 2>&1; then
+        "$top/(app|analysis|calc|console|portable|posix|tools|bench|tests)/" >"$log" 2>&1; then
     grep -E -A4 '(warning|error):' "$log" | grep -v '^clang-tidy-14 ' >&2 || cat "$log" >&2
     echo "tidy check: findings above (whole log: $log)" >&2
     exit 1

@@ -1,6 +1,6 @@
 #include "tools/cdr_source.h"
 
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // cdr_tool: builds a screen image file from its text source, and shows or unpacks one.
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
 #include "tools/cdr_source.h"
 
 #include <array>

@@ -6,7 +6,7 @@
 //
 // GLYPHS.bin: 256 glyphs of 16 rows, one byte a row, the leftmost pixel in the top bit.
 
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // divisors of the player ticks that the page's note player hands over. Built on its own,
 // without the page's run time, so the worklet can instantiate it directly.
 
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 
 #include <array>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // again. Every wait suspends the program and returns the page to its event loop.
 
 #include "calc/program.h"
-#include "web/page_console.h"
+#include "web/page_display.h"
 #include "web/page_files.h"
 #include "web/page_launch.h"
 #include "web/page_sound.h"

@@ -1,6 +1,6 @@
 #include "windows/console_writer.h"
 
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 
 namespace antena {
 

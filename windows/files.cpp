@@ -1,6 +1,6 @@
 #include "windows/files.h"
 
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 #include "windows/error_codes.h"
 
 #include <windows.h>

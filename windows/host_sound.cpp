@@ -1,6 +1,6 @@
 #include "windows/host_sound.h"
 
-#include "platform/sound_timer.h"
+#include "portable/sound_timer.h"
 #include "windows/wave_out.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // timer thread drives the same note player in real time.
 #pragma once
 
-#include "platform/audio_device.h"
+#include "portable/host_sound.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "windows/key_records.h"
 
-#include "platform/cp437.h"
-#include "platform/pc_key_codes.h"
+#include "portable/cp437.h"
+#include "portable/pc_key_codes.h"
 
 #include <array>
 #include <optional>

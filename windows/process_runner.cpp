@@ -1,8 +1,8 @@
 #include "windows/process_runner.h"
 
-#include "windows/console.h"
 #include "windows/error_codes.h"
 #include "windows/files.h"
+#include "windows/windows_console.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // wakes up.
 #pragma once
 
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,8 +6,8 @@
 //
 //   antena_ncurses_peer        (run from a directory where antena1.cdr is found, or beside it)
 #include "calc/program.h"
-#include "platform/cp437.h"
-#include "platform/file_reader.h"
+#include "portable/cp437.h"
+#include "posix/file_reader.h"
 
 #include <clocale>
 #include <cstdio>

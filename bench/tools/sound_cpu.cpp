@@ -2,7 +2,7 @@
 //   antena_sound_cpu chime [--mute]       queue the chime and wait for it to end
 //   antena_sound_cpu idle SECONDS [--mute] open the sound, stay idle, end
 #include "calc/completion_chime.h"
-#include "platform/audio_device.h"
+#include "posix/audio_device.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // says. Every key is a PC key, the decoder always settles, and it never holds more than it
 // was fed.
 #include "fuzz_check.h"
-#include "platform/key_decoder.h"
+#include "portable/key_decoder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "console/run_errors.h"
 #include "console/screen_image.h"
 #include "fuzz_check.h"
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 
 #include "app/batch_entries.h"
 #include "app/print_mode.h"
-#include "platform/file_reader.h"
+#include "posix/file_reader.h"
 
 #include <cstdio>
 #include <optional>

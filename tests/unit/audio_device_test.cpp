@@ -1,7 +1,7 @@
 #include "calc/completion_chime.h"
 #include "console/sound.h"
-#include "platform/audio_device.h"
-#include "platform/sound_timer.h"
+#include "portable/sound_timer.h"
+#include "posix/audio_device.h"
 #include "tests/support/sound_events.h"
 #include "tests/support/tone_measure.h"
 

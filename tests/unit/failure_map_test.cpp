@@ -1,5 +1,5 @@
 #include "console/run_errors.h"
-#include "platform/host_errors.h"
+#include "posix/host_errors.h"
 
 #include <gtest/gtest.h>
 

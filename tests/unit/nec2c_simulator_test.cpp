@@ -1,6 +1,6 @@
 #include "analysis/analyze.h"
 #include "app/print_mode.h"
-#include "platform/nec2c_simulator.h"
+#include "posix/nec2c_simulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/process_runner.h"
+#include "posix/process_runner.h"
 
 #include "console/run_errors.h"
 

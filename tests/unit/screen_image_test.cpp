@@ -1,5 +1,5 @@
 #include "console/screen_image.h"
-#include "platform/file_reader.h"
+#include "posix/file_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // colour by colour, with the cell storage: through the whole dialogue on the real drawing,
 // and through random screens, at the sizes and in the colour modes the terminal may have.
 #include "calc/program.h"
-#include "platform/file_reader.h"
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
+#include "posix/file_reader.h"
 #include "terminal_model.h"
 
 #include <gtest/gtest.h>

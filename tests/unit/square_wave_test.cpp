@@ -1,6 +1,6 @@
 #include "calc/completion_chime.h"
 #include "console/sound.h"
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 #include "tests/support/tone_measure.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/text_screen.h"
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
 #include <gtest/gtest.h>
 

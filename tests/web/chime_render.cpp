@@ -5,7 +5,7 @@
 //   web_chime_render RATE OUT.f32
 
 #include "calc/completion_chime.h"
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -19,7 +19,9 @@ std::chrono::nanoseconds playerTicksDuration(std::uint64_t ticks);
 
 class SoundTimer : public SoundDriver {
   public:
-    explicit SoundTimer(Sound& sound);
+    // `threadSetup` (may be null) runs first on the timer's thread: the host steers its
+    // signals there.
+    explicit SoundTimer(Sound& sound, void (*threadSetup)() = nullptr);
     ~SoundTimer() override;
     SoundTimer(const SoundTimer&) = delete;
     SoundTimer& operator=(const SoundTimer&) = delete;
@@ -37,6 +39,7 @@ class SoundTimer : public SoundDriver {
     void run();
 
     Sound& sound_;
+    void (*threadSetup_)();
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable parked_;
@@ -46,9 +49,5 @@ class SoundTimer : public SoundDriver {
     bool busy_ = false;  // moving the player, outside the lock
     std::thread thread_; // started by the first note
 };
-
-// Blocks the asynchronous signals in the calling thread, so that they reach the program's
-// own thread (and its handlers) rather than a helper thread.
-void blockSignalsInThisThread();
 
 } // namespace antena

@@ -1,4 +1,4 @@
-#include "windows/console.h"
+#include "windows/windows_console.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
-#include "platform/terminal_raw_mode.h"
-#include "platform/terminal_signals.h"
+#include "posix/terminal_raw_mode.h"
+#include "posix/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // Giving the terminal back: for good at the end, or for the time another program runs.
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
-#include "platform/terminal_raw_mode.h"
-#include "platform/terminal_signals.h"
+#include "posix/terminal_raw_mode.h"
+#include "posix/terminal_signals.h"
 
 #include <fcntl.h>
 

@@ -1,6 +1,6 @@
-#include "platform/terminal_signals.h"
+#include "posix/terminal_signals.h"
 
-#include "platform/terminal_raw_mode.h"
+#include "posix/terminal_raw_mode.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,7 +1,8 @@
 // The host's sound in a build without the audio device: the timer thread drives the note
 // player in real time, so every wait for the queue or for the end behaves as with a device.
-#include "platform/audio_device.h"
-#include "platform/sound_timer.h"
+#include "portable/sound_timer.h"
+#include "posix/audio_device.h"
+#include "posix/thread_signals.h"
 
 namespace antena {
 
@@ -11,7 +12,7 @@ class TimerHostSound final : public HostSound {
   public:
     // The sound keeps only the timer's address until the first note.
     TimerHostSound(bool mute, SoundListener* listener)
-        : muted_(mute), sound_(&timer_, listener), timer_(sound_) {}
+        : muted_(mute), sound_(&timer_, listener), timer_(sound_, &blockSignalsInThisThread) {}
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return false; }

@@ -1,7 +1,7 @@
-#include "platform/key_decoder.h"
+#include "portable/key_decoder.h"
 
-#include "platform/cp437.h"
-#include "platform/pc_key_codes.h"
+#include "portable/cp437.h"
+#include "portable/pc_key_codes.h"
 
 #include <array>
 #include <vector>

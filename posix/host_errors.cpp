@@ -1,4 +1,4 @@
-#include "platform/host_errors.h"
+#include "posix/host_errors.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/square_wave.h"
+#include "portable/square_wave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The frame writer: what differs since the last frame, once the terminal is big enough.
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
 namespace antena {
 

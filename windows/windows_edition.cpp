@@ -4,10 +4,10 @@
 #include "app/interactive.h"
 
 #include "calc/program.h"
-#include "windows/console.h"
 #include "windows/files.h"
 #include "windows/host_sound.h"
 #include "windows/process_runner.h"
+#include "windows/windows_console.h"
 
 #include <cstdio>
 #include <memory>

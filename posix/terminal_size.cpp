@@ -1,8 +1,8 @@
 // The terminal's size, resizes and resumes, and the notice shown while it is too small.
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
-#include "platform/terminal_raw_mode.h"
-#include "platform/terminal_signals.h"
+#include "posix/terminal_raw_mode.h"
+#include "posix/terminal_signals.h"
 
 #include <sys/ioctl.h>
 

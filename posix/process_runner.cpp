@@ -1,6 +1,6 @@
-#include "platform/process_runner.h"
+#include "posix/process_runner.h"
 
-#include "platform/host_errors.h"
+#include "posix/host_errors.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,7 +1,7 @@
 // Keys: read when there, waited for in poll() without using the processor.
-#include "platform/terminal.h"
+#include "posix/terminal.h"
 
-#include "platform/terminal_signals.h"
+#include "posix/terminal_signals.h"
 
 #include <algorithm>
 #include <cerrno>

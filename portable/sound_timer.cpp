@@ -1,10 +1,6 @@
-#include "platform/sound_timer.h"
+#include "portable/sound_timer.h"
 
 #include <algorithm>
-#ifndef _WIN32
-#include <csignal>
-#include <pthread.h>
-#endif
 
 namespace antena {
 
@@ -17,15 +13,8 @@ std::chrono::nanoseconds playerTicksDuration(std::uint64_t ticks) {
                                     part * nanosPerTickNumerator / hz);
 }
 
-void blockSignalsInThisThread() {
-#ifndef _WIN32 // Windows has no signals to steer: its console events come on threads of their own
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-#endif
-}
-
-SoundTimer::SoundTimer(Sound& sound) : sound_(sound) {}
+SoundTimer::SoundTimer(Sound& sound, void (*threadSetup)())
+    : sound_(sound), threadSetup_(threadSetup) {}
 
 SoundTimer::~SoundTimer() {
     {
@@ -65,7 +54,7 @@ void SoundTimer::resume() {
 }
 
 void SoundTimer::run() {
-    blockSignalsInThisThread();
+    if (threadSetup_ != nullptr) threadSetup_();
     using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
     // Moves the player outside the lock; handOff() waits for it.

@@ -2,7 +2,7 @@
 // back with them too.
 #pragma once
 
-#include "platform/terminal_signals.h"
+#include "posix/terminal_signals.h"
 
 #include <termios.h>
 

@@ -1,10 +1,10 @@
 #include "app/interactive.h"
 
 #include "calc/program.h"
-#include "platform/audio_device.h"
-#include "platform/file_reader.h"
-#include "platform/process_runner.h"
-#include "platform/terminal.h"
+#include "posix/audio_device.h"
+#include "posix/file_reader.h"
+#include "posix/process_runner.h"
+#include "posix/terminal.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/terminal_raw_mode.h"
+#include "posix/terminal_raw_mode.h"
 
 namespace antena {
 

@@ -1,4 +1,4 @@
-#include "web/page_console.h"
+#include "web/page_display.h"
 
 #include <emscripten.h>
 

@@ -1,6 +1,6 @@
-#include "platform/screen_renderer.h"
+#include "portable/screen_renderer.h"
 
-#include "platform/cp437.h"
+#include "portable/cp437.h"
 
 #include <algorithm>
 #include <charconv>

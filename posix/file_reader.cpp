@@ -1,6 +1,6 @@
-#include "platform/file_reader.h"
+#include "posix/file_reader.h"
 
-#include "platform/host_errors.h"
+#include "posix/host_errors.h"
 
 #include <cerrno>
 #include <climits>

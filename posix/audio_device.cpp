@@ -1,7 +1,8 @@
-#include "platform/audio_device.h"
+#include "posix/audio_device.h"
 
-#include "platform/sound_timer.h"
-#include "platform/square_wave.h"
+#include "portable/sound_timer.h"
+#include "portable/square_wave.h"
+#include "posix/thread_signals.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
@@ -145,7 +146,7 @@ struct DeviceOpening {
 class SdlHostSound final : public HostSound, private SoundDriver {
   public:
     SdlHostSound(bool mute, SoundListener* listener)
-        : muted_(mute), sound_(this, listener), timer_(sound_) {}
+        : muted_(mute), sound_(this, listener), timer_(sound_, &blockSignalsInThisThread) {}
 
     ~SdlHostSound() override {
         if (opening_) {

@@ -1,4 +1,4 @@
-#include "platform/nec2c_simulator.h"
+#include "posix/nec2c_simulator.h"
 
 #include <cerrno>
 #include <csignal>

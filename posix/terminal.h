@@ -7,8 +7,8 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
-#include "platform/key_decoder.h"
-#include "platform/screen_renderer.h"
+#include "portable/key_decoder.h"
+#include "portable/screen_renderer.h"
 
 #include <memory>
 #include <mutex>
