@@ -6,34 +6,78 @@
 
 namespace antena {
 
+// What this edition does, and nothing it does not: the Windows edition runs no simulator and
+// reads no terminal description.
 const char* const usageText =
+#ifdef _WIN32
     "Usage: antena [--mute]\n"
-    "       antena [--csv] FREQ...\n"
-    "       antena --nec FREQ [--diameter MM]\n"
-    "       antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
+    "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
+    "  or:  antena --nec [--diameter MM] FREQ\n"
+#else
+    "Usage: antena [--mute] [--no-color] [--ascii]\n"
+    "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
+    "  or:  antena --nec [--diameter MM] FREQ\n"
+    "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
+#endif
+    "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
-    "Computes the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
+    "With no FREQ, run the interactive calculator in the terminal. With FREQ arguments,\n"
+    "print for each the screen with its results as the calculator shows it. A FREQ is\n"
+    "read as a typed entry: 14,2 reads as 14, &H1C as 28; a FREQ of - reads the\n"
+    "entries from standard input, one per line.\n"
     "\n"
-    "With no FREQ, runs the interactive calculator in the terminal.\n"
-    "With FREQ arguments, prints for each the screen with its results, as the\n"
-    "calculator shows it; FREQ is read as a typed entry (14,2 reads as 14).\n"
-    "A FREQ of - reads the entries from standard input, one per line.\n"
+    "  --csv              print the exact stored values, one CSV row per entry;\n"
+#ifndef _WIN32
+    "                       with --analyze, its figures as CSV\n"
+#endif
+    "  --mute             no sound\n"
+    "  --no-color         no colours, as NO_COLOR\n"
+    "  --ascii            box drawing, arrows and shading in ASCII characters\n"
+    "  --nec              write a NEC-2 input deck of the antenna for FREQ\n"
+#ifndef _WIN32
+    "  --analyze          simulate each antenna with nec2c: gain, front-to-back ratio,\n"
+    "                       feed impedance, SWR and beamwidths at FREQ, +-1 % and +-2 %\n"
+#endif
+    "  --diameter=MM      element diameter (default by band, 20 mm from 10 to 30 MHz)\n"
+#ifndef _WIN32
+    "  --pattern=FILE.svg with --analyze: the radiation patterns as polar plots\n"
+#endif
+    "  -h, --help         show this help and exit\n"
+    "  -V, --version      show the version and licence and exit\n"
     "\n"
-    "  --csv       print the exact stored values, one CSV row per entry\n"
-    "  --mute      no sound (also ANTENA_MUTE=1)\n"
-    "  --nec       write a NEC-2 input deck of the antenna for FREQ\n"
-    "  --analyze   simulate each antenna with nec2c and report gain, front-to-back\n"
-    "              ratio, feed impedance, SWR, beamwidths at FREQ, +-1 % and +-2 %\n"
-    "  --csv       with --analyze: the same figures as CSV\n"
-    "  --diameter MM\n"
-    "              element diameter (default by band, 20 mm from 10 to 30 MHz)\n"
-    "  --pattern FILE.svg\n"
-    "              with --analyze: write the radiation patterns as polar plots\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
+    "Environment:\n"
+    "  ANTENA_MUTE        no sound when set to anything but empty or 0\n"
+    "  COMSPEC            the command interpreter that runs datos.com at the end\n"
+#ifndef _WIN32
+    "                       (/bin/sh when not set)\n"
+#endif
+    "  NO_COLOR           no colours when set and not empty\n"
+    "  COLORTERM          truecolor or 24bit: the exact palette in 24-bit colour\n"
+#ifndef _WIN32
+    "  TERM               the terminal type; one that cannot place the cursor gets\n"
+    "                       plain text and no interactive screen\n"
+    "  LANG, LC_ALL, LC_CTYPE\n"
+    "                     the character set of the output\n"
+    "  TMPDIR             where nec2c runs (/tmp when not set)\n"
+#endif
     "\n"
-    "An entry that reads as zero or raises a run-time error is reported on standard\n"
-    "error, and the exit status is then 1.\n";
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  an entry read as zero or failed, the run ended on a run-time error, or the\n"
+    "     terminal could not be used\n"
+    "  2  a usage error\n"
+#ifndef _WIN32
+    "  130, 131, 129, 143  ended by Ctrl-C, Ctrl-\\, a hang-up or a termination signal\n"
+#endif
+    "\n"
+    "Report bugs on the antena project's issue tracker.\n";
+
+const char* const versionText = "antena " ANTENA_VERSION "\n"
+                                "Copyright (c) 2026 the antena developers\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>\n"
+                                "This is free software: you are free to change and redistribute "
+                                "it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
 
 namespace {
 bool looksLikeNumber(std::string_view arg) {
@@ -60,7 +104,11 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
             cl.mute = true;
         } else if (arg == "--help" || arg == "-h") {
             help = true;
-        } else if (arg == "--version") {
+        } else if (arg == "--no-color") {
+            cl.noColor = true;
+        } else if (arg == "--ascii") {
+            cl.ascii = true;
+        } else if (arg == "--version" || arg == "-V") {
             version = true;
         } else if (takeAnalysisOption(arguments, i, cl.analysis, cl.problem)) {
             if (!cl.problem.empty()) {

@@ -13,6 +13,8 @@ struct CommandLine {
     enum class Mode { Interactive, PrintScreens, PrintCsv, Help, Version, Invalid, Analysis };
     Mode mode = Mode::Interactive;
     bool mute = false;
+    bool noColor = false;                  // --no-color: as NO_COLOR
+    bool ascii = false;                    // --ascii: box drawing, arrows and shading in ASCII
     std::vector<std::string_view> entries; // frequencies as typed, into the arguments
     std::string problem;                   // for Invalid: the one-line message
     AnalysisRequest analysis;              // --nec, --analyze and their options
@@ -24,6 +26,9 @@ struct CommandLine {
 // The arguments must outlive the result.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
+// --help: every option of this edition once, the environment, the exit statuses.
 extern const char* const usageText;
+// --version: the name, the number and the licence.
+extern const char* const versionText;
 
 } // namespace antena

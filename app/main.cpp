@@ -56,15 +56,14 @@ int run(const CommandLine& cl) {
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help: return printText(usageText);
-    case CommandLine::Mode::Version:
-        return printText(std::string("antena ") + ANTENA_VERSION + "\n");
+    case CommandLine::Mode::Version: return printText(versionText);
     case CommandLine::Mode::PrintCsv: {
         BatchEntries entries(cl.entries, stdin);
         PrintOutcome outcome = printCsv(entries, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::PrintScreens: {
-        const Settings settings = readSettings(cl.mute);
+        const Settings settings = readSettings({cl.mute, cl.noColor, cl.ascii});
         std::optional<ColorMode> colors;
 #ifdef _WIN32
         // A console takes colours once it is asked to read SGR sequences.
@@ -72,12 +71,12 @@ int run(const CommandLine& cl) {
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
         WindowsFileReader files(executableDirectory());
 #else
-        if (::isatty(STDOUT_FILENO) && !settings.noColor)
-            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
+        colors = printColors(settings, ::isatty(STDOUT_FILENO) == 1);
         HostFileReader files(installedDataDirectories());
 #endif
         BatchEntries entries(cl.entries, stdin);
-        PrintOutcome outcome = printScreens(entries, files, colors, stdout, stderr);
+        PrintOutcome outcome =
+            printScreens(entries, files, colors, stdout, stderr, settings.charset);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::Analysis: {
@@ -93,7 +92,7 @@ int run(const CommandLine& cl) {
     }
     case CommandLine::Mode::Interactive: break;
     }
-    return runInteractive(readSettings(cl.mute));
+    return runInteractive(readSettings({cl.mute, cl.noColor, cl.ascii}));
 }
 
 } // namespace

@@ -99,7 +99,7 @@ std::string_view entryAsRead(std::string_view entry) {
 }
 
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
-                          std::FILE* out, std::FILE* err) {
+                          std::FILE* out, std::FILE* err, const OutputCharset& charset) {
     PrintOutcome outcome;
     ReadOnceFiles drawing(files);
     // Most rows (the drawing's) are the same from one entry to the next: each row's text is
@@ -123,7 +123,8 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
             if (!anyLast || std::memcmp(cells, lastCells[row].data(), rowBytes) != 0) {
                 std::memcpy(lastCells[row].data(), cells, rowBytes);
                 lastText[row].clear();
-                appendScreenRowText(lastText[row], run.screen(), static_cast<int>(row) + 1, colors);
+                appendScreenRowText(lastText[row], run.screen(), static_cast<int>(row) + 1, colors,
+                                    charset);
             }
             text += lastText[row];
         }
@@ -135,9 +136,10 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
 }
 
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err) {
+                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err,
+                          const OutputCharset& charset) {
     ListedEntries listed(entries);
-    return printScreens(listed, files, colors, out, err);
+    return printScreens(listed, files, colors, out, err, charset);
 }
 
 std::variant<EntryValues, std::string> entryValues(std::string_view entry) {

@@ -4,6 +4,7 @@
 
 #include "calc/antenna_dimensions.h"
 #include "console/screen_image.h"
+#include "portable/output_charset.h"
 
 #include <cstdio>
 #include <optional>
@@ -27,11 +28,13 @@ class EntrySource;
 std::string_view entryAsRead(std::string_view entry);
 
 // The screen as it stands once each entry's results are written, as 25 lines of text. The
-// drawing is read once for all the entries.
+// drawing is read once for all the entries. The glyphs are written in `charset`.
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
-                          std::FILE* out, std::FILE* err);
+                          std::FILE* out, std::FILE* err,
+                          const OutputCharset& charset = OutputCharset::utf8());
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err);
+                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err,
+                          const OutputCharset& charset = OutputCharset::utf8());
 
 // A header, then one row of the exact stored values per entry.
 PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);

@@ -3,6 +3,10 @@
 
 #include "console/numeric_types.h"
 #include "console/run_errors.h"
+#include "portable/output_charset.h"
+#include "portable/screen_renderer.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -11,7 +15,12 @@ namespace antena {
 struct Settings {
     bool mute = false;      // --mute, or ANTENA_MUTE set to anything but "" or "0"
     bool truecolor = false; // COLORTERM announces 24-bit colour
-    bool noColor = false;   // NO_COLOR is set and not empty
+    bool noColor = false;   // --no-color, or NO_COLOR set and not empty
+    // The terminal (TERM, through terminfo) can place the cursor, and has this many colours.
+    bool cursorAddressing = true;
+    int terminalColors = 16;
+    // The glyphs in the locale's character set; box drawing in ASCII with --ascii.
+    OutputCharset charset = OutputCharset::utf8();
     // The process's environment ("NAME=value", in the host's order), where the launcher
     // finds the command interpreter (COMSPEC).
     std::vector<StringValue> environment;
@@ -21,6 +30,17 @@ struct Settings {
     StartupSettings startup;
 };
 
-Settings readSettings(bool muteOption);
+struct SettingOptions {
+    bool mute = false;    // --mute
+    bool noColor = false; // --no-color
+    bool ascii = false;   // --ascii
+};
+Settings readSettings(const SettingOptions& options);
+
+// The colours of printed screens: none unless standard output is a terminal that places the
+// cursor, has 8 colours or more, and colour is not turned off.
+std::optional<ColorMode> printColors(const Settings& settings, bool outputIsTerminal);
+// The interactive screen's: monochrome with NO_COLOR, --no-color or fewer than 8 colours.
+ColorMode screenColors(const Settings& settings);
 
 } // namespace antena

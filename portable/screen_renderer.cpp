@@ -62,10 +62,6 @@ char32_t glyph(std::uint8_t character) {
     return cp437ToUnicode(character);
 }
 
-std::size_t utf8Length(char32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 bool isBlank(std::uint8_t character) {
     return glyph(character) == U' ';
 }
@@ -345,7 +341,7 @@ void ScreenRenderer::paintRow(const TextScreen& screen, int row, std::string& ou
         for (int g = c + 1; g < next; ++g) {
             sameAttribute = sameAttribute && attributeAt(screen, base + g) == attribute_;
             gapBytes +=
-                utf8Length(glyph(screen.storage()[static_cast<std::size_t>(2 * (base + g))]));
+                charset_.word(screen.storage()[static_cast<std::size_t>(2 * (base + g))]) >> 24;
         }
         following = sameAttribute && gapBytes <= moveLength(row + 1, next + 1);
         if (following)
@@ -362,12 +358,16 @@ void ScreenRenderer::setAttribute(std::string& out, TextAttribute attribute) {
 void ScreenRenderer::put(std::string& out, const TextScreen& screen, int index) {
     const auto at = static_cast<std::size_t>(2 * index);
     setAttribute(out, screen.storage()[at + 1]);
-    const char32_t g = glyph(screen.storage()[at]);
-    appendUtf8(out, g);
+    const std::uint8_t character = screen.storage()[at];
+    const std::uint32_t word = charset_.word(character);
+    const char bytes[3] = {static_cast<char>(word), static_cast<char>(word >> 8),
+                           static_cast<char>(word >> 16)};
+    out.append(bytes, word >> 24);
     shown_[static_cast<std::size_t>(index)] = cellKey(screen, index);
     // A glyph beyond ASCII may be drawn one or two cells wide: its column is no longer
-    // known, and once it may have reached past the last column, its row neither.
-    const bool ascii = g < 0x80;
+    // known, and once it may have reached past the last column, its row neither. A byte of
+    // a single-byte set is one cell.
+    const bool ascii = charset_.singleColumn(character);
     cursor_.columnKnown = cursor_.columnKnown && ascii && cursor_.column < width;
     ++cursor_.column;
     cursor_.reach += ascii ? 1 : 2;
@@ -412,31 +412,8 @@ void ScreenRenderer::moveTo(std::string& out, int row, int column, int& moves) {
     cursor_ = {row, column, true, true, column};
 }
 
-namespace {
-
-// Every cell byte's glyph as UTF-8 (at most three bytes for code page 437), worked out once:
-// the bytes in the low three bytes of a word, their count in the top one.
-const std::array<std::uint32_t, 256>& utf8Glyphs() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::size_t c = 0; c < t.size(); ++c) {
-            std::string text;
-            appendUtf8(text, glyph(static_cast<std::uint8_t>(c)));
-            std::uint32_t word = static_cast<std::uint32_t>(text.size()) << 24;
-            for (std::size_t k = 0; k < text.size() && k < 3; ++k)
-                word |= static_cast<std::uint32_t>(static_cast<unsigned char>(text[k])) << (8 * k);
-            t[c] = word;
-        }
-        return t;
-    }();
-    return table;
-}
-
-} // namespace
-
 void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
-                         std::optional<ColorMode> colors) {
-    const std::array<std::uint32_t, 256>& glyphs = utf8Glyphs();
+                         std::optional<ColorMode> colors, const OutputCharset& charset) {
     auto blank = [](std::uint8_t ch) { return ch == 0 || ch == ' '; }; // the blank glyphs
     const std::uint8_t* cells =
         screen.storage().data() + static_cast<std::ptrdiff_t>((row - 1) * 2 * width);
@@ -454,7 +431,7 @@ void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
         out.resize(at + static_cast<std::size_t>(last) * 3 + 4);
         char* p = out.data() + at;
         for (int c = 0; c < last; ++c) {
-            const std::uint32_t word = glyphs[character(c)];
+            const std::uint32_t word = charset.word(character(c));
             const char bytes[4] = {static_cast<char>(word), static_cast<char>(word >> 8),
                                    static_cast<char>(word >> 16), 0};
             std::memcpy(p, bytes, 4);
@@ -468,7 +445,7 @@ void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
     for (int c = 0; c < last; ++c) {
         appendAttributeChange(out, current, attribute(c), *colors);
         current = attribute(c);
-        const std::uint32_t word = glyphs[character(c)];
+        const std::uint32_t word = charset.word(character(c));
         const char bytes[3] = {static_cast<char>(word), static_cast<char>(word >> 8),
                                static_cast<char>(word >> 16)};
         out.append(bytes, word >> 24);
@@ -477,13 +454,16 @@ void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
     out += '\n';
 }
 
-void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors) {
-    for (int row = 1; row <= TextScreen::rows; ++row) appendScreenRowText(out, screen, row, colors);
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors,
+                      const OutputCharset& charset) {
+    for (int row = 1; row <= TextScreen::rows; ++row)
+        appendScreenRowText(out, screen, row, colors, charset);
 }
 
-std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors) {
+std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors,
+                             const OutputCharset& charset) {
     std::string out;
-    appendScreenText(out, screen, colors);
+    appendScreenText(out, screen, colors, charset);
     return out;
 }
 

@@ -1,9 +1,11 @@
 // TextScreen cells to terminal bytes: differential frames for the interactive console and a
-// whole-screen text rendering for print mode. Every cell byte is written as the Unicode glyph
-// of its code-page-437 value, so no cell ever reaches the terminal as a control code.
+// whole-screen text rendering for print mode. Every cell byte is written as the glyph of its
+// code-page-437 value in the output's character set (UTF-8 unless told otherwise), so no cell
+// ever reaches the terminal as a control code.
 #pragma once
 
 #include "console/text_screen.h"
+#include "portable/output_charset.h"
 
 #include <array>
 #include <cstdint>
@@ -34,7 +36,11 @@ void appendCursorMove(std::string& out, int row, int column);
 // cleared with one erase, and the cursor goes by the shortest move whose outcome is certain.
 class ScreenRenderer {
   public:
-    explicit ScreenRenderer(ColorMode mode = ColorMode::ansi16) : mode_(mode) { forgetScreen(); }
+    explicit ScreenRenderer(ColorMode mode = ColorMode::ansi16,
+                            const OutputCharset& charset = OutputCharset::utf8())
+        : mode_(mode), charset_(charset) {
+        forgetScreen();
+    }
 
     // Appends the bytes that make rows 1..visibleRows (24 or 25) of the terminal show the
     // screen's cells, then show its cursor there when it is visible, or hide the terminal's
@@ -77,6 +83,7 @@ class ScreenRenderer {
     void clearWith(std::string& out, TextAttribute attribute, int visibleRows);
 
     ColorMode mode_;
+    OutputCharset charset_;
     bool cleared_ = false; // the next frame starts with a clear
     int terminalColumns_ = TextScreen::columns, terminalRows_ = TextScreen::rows;
     std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown_{};
@@ -88,10 +95,13 @@ class ScreenRenderer {
 // The whole screen as 25 lines of text, each ending in "\n", trailing blanks trimmed.
 // With colours, SGR sequences set each cell's attribute, trailing blanks are trimmed only
 // where their background is black, and each line that set colours ends with a reset.
-std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors);
+std::string renderScreenText(const TextScreen& screen, std::optional<ColorMode> colors,
+                             const OutputCharset& charset = OutputCharset::utf8());
 // The same, appended to `out`; and one row of it (from 1), with its "\n".
-void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors);
+void appendScreenText(std::string& out, const TextScreen& screen, std::optional<ColorMode> colors,
+                      const OutputCharset& charset = OutputCharset::utf8());
 void appendScreenRowText(std::string& out, const TextScreen& screen, int row,
-                         std::optional<ColorMode> colors);
+                         std::optional<ColorMode> colors,
+                         const OutputCharset& charset = OutputCharset::utf8());
 
 } // namespace antena

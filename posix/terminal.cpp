@@ -22,7 +22,8 @@ Terminal::Terminal(const TerminalOptions& options)
     : shared_(std::make_unique<TerminalShared>()),
       renderer_(options.monochrome  ? ColorMode::monochrome
                 : options.truecolor ? ColorMode::truecolor
-                                    : ColorMode::ansi16) {
+                                    : ColorMode::ansi16,
+                options.charset) {
     if (options.fd >= 0) {
         fd_ = options.fd;
     } else {

@@ -31,6 +31,7 @@ struct TerminalOptions {
     int fd = -1;                   // an open terminal to use instead; it is not closed
     bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
     bool monochrome = false;       // no colours at all (NO_COLOR): intensity and reverse only
+    OutputCharset charset = OutputCharset::utf8(); // the locale's character set
     // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
     // and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;

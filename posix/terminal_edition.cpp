@@ -1,5 +1,6 @@
 #include "app/interactive.h"
 
+#include "app/escaped_text.h"
 #include "calc/program.h"
 #include "posix/audio_device.h"
 #include "posix/file_reader.h"
@@ -7,6 +8,7 @@
 #include "posix/terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -87,11 +89,26 @@ class TerminalEdition final : private SoundListener {
 } // namespace
 
 int runInteractive(const Settings& settings) {
+    // A terminal that cannot place the cursor would show the screen's escapes as text.
+    if (!settings.cursorAddressing) {
+        const char* term = std::getenv("TERM");
+        const std::string type = term == nullptr || term[0] == '\0'
+                                     ? std::string("TERM is not set")
+                                     : "TERM=" + escapeControlBytes(term);
+        std::fprintf(stderr,
+                     "antena: this terminal cannot place the cursor (%s); print mode works "
+                     "there: antena FREQ...\n",
+                     type.c_str());
+        return 1;
+    }
     std::unique_ptr<Terminal> terminal;
     try {
-        terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor,
-                                                              .monochrome = settings.noColor,
-                                                              .holdStandardError = true});
+        const ColorMode colors = screenColors(settings);
+        terminal = std::make_unique<Terminal>(
+            TerminalOptions{.truecolor = colors == ColorMode::truecolor,
+                            .monochrome = colors == ColorMode::monochrome,
+                            .charset = settings.charset,
+                            .holdStandardError = true});
     } catch (const TerminalUnavailable& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
