@@ -19,11 +19,12 @@ const char* const usageText =
     "  or:  antena --nec [--diameter MM] FREQ\n"
     "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
 #endif
+    "\n"
     "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
-    "With no FREQ, run the interactive calculator in the terminal. With FREQ arguments,\n"
-    "print for each the screen with its results as the calculator shows it. A FREQ is\n"
-    "read as a typed entry: 14,2 reads as 14, &H1C as 28; a FREQ of - reads the\n"
+    "With no FREQ, run the interactive calculator in the terminal. With FREQs,\n"
+    "print for each the screen with its results as the calculator shows it. A FREQ\n"
+    "is read as a typed entry: 14,2 reads as 14, &H1C as 28; a FREQ of - reads the\n"
     "entries from standard input, one per line.\n"
     "\n"
     "  --csv              print the exact stored values, one CSV row per entry;\n"
@@ -35,10 +36,11 @@ const char* const usageText =
     "  --ascii            box drawing, arrows and shading in ASCII characters\n"
     "  --nec              write a NEC-2 input deck of the antenna for FREQ\n"
 #ifndef _WIN32
-    "  --analyze          simulate each antenna with nec2c: gain, front-to-back ratio,\n"
-    "                       feed impedance, SWR and beamwidths at FREQ, +-1 % and +-2 %\n"
+    "  --analyze          simulate each antenna with nec2c: gain, front-to-back\n"
+    "                       ratio, feed impedance, SWR and beamwidths at FREQ and\n"
+    "                       1 % and 2 % around it\n"
 #endif
-    "  --diameter=MM      element diameter (default by band, 20 mm from 10 to 30 MHz)\n"
+    "  --diameter=MM      element diameter (by band: 20 mm from 10 to 30 MHz)\n"
 #ifndef _WIN32
     "  --pattern=FILE.svg with --analyze: the radiation patterns as polar plots\n"
 #endif
@@ -67,7 +69,7 @@ const char* const usageText =
     "     terminal could not be used\n"
     "  2  a usage error\n"
 #ifndef _WIN32
-    "  130, 131, 129, 143  ended by Ctrl-C, Ctrl-\\, a hang-up or a termination signal\n"
+    "  129, 130, 131, 143  ended by a hang-up, Ctrl-C, Ctrl-\\ or a termination\n"
 #endif
     "\n"
     "Report bugs on the antena project's issue tracker.\n";
