@@ -6,6 +6,7 @@
 #include "portable/screen_renderer.h"
 #ifdef _WIN32
 #include "windows/console_output.h"
+#include "windows/console_ownership.h"
 #include "windows/files.h"
 #else
 #include "posix/file_reader.h"
@@ -95,9 +96,7 @@ int run(const CommandLine& cl) {
     return runInteractive(readSettings({cl.mute, cl.noColor, cl.ascii}));
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runCatchingAll(int argc, char** argv) {
     // Whatever escapes (a thread that cannot be made, a terminal that went away while
     // hang-ups are ignored): by the time it is caught here the terminal has been given back
     // by the objects that held it; one line says what happened.
@@ -111,4 +110,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "antena: unexpected failure\n");
     }
     return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int status = runCatchingAll(argc, argv);
+#ifdef _WIN32
+    // Started by a double click, the window would close before the last lines are read.
+    std::fflush(stdout);
+    waitForKeyIfConsoleClosesWithProgram();
+#endif
+    return status;
 }

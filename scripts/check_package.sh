@@ -5,7 +5,7 @@
 #   scripts/check_package.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-install_missing lintian man-db mandoc bash-completion dpkg-dev
+install_missing "${package_packages[@]}"
 dir=${1:-$top/build}
 build_tree "$dir"
 version=$(sed -n 's/^project(antena VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")

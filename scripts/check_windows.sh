@@ -38,3 +38,5 @@ python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
 }
 rm -rf "$unpacked"
 echo "the unpacked zip runs"
+echo "== the exe's resources, the zip's texts, no wait on a pipe"
+bash "$top/tests/windows/exe_package_test.sh" "$dir"

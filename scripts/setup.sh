@@ -8,6 +8,10 @@ packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and 
 packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
 packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
 packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
+packages+=(libncurses-dev) # term.h and libtinfo: the terminal's capabilities from terminfo
+packages+=(locales bash-completion zsh fish) # tests: a Latin-1 locale made by localedef; completions
+# The Debian package and its check: lintian, the man page's tools, the package tools.
+package_packages=(lintian man-db mandoc dpkg-dev)
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
 # The aarch64 cross build and its emulator; googletest brings the sources to cross-build.

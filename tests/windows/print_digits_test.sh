@@ -51,7 +51,8 @@ same() { # WHAT NAME...: each output of the Windows run is the Linux run's
     done
 }
 
-run_all linux "$linux" --csv
+linux_antena() { LC_ALL=C.UTF-8 "$linux" "$@"; } # the Linux build writes UTF-8 in a UTF-8 locale
+run_all linux linux_antena --csv
 run_all windows wine_antena --csv
 same "--csv"
 rows=$(($(wc -l <"$work/linux.out")))
@@ -59,7 +60,7 @@ errors=$(($(wc -l <"$work/linux.err")))
 
 # Print mode: the whole screen of each entry, for a part of the table.
 entries=("${entries[@]:0:300}" "${entries[@]: -15}")
-NO_COLOR=1 run_all linux "$linux"
+NO_COLOR=1 run_all linux linux_antena
 NO_COLOR=1 run_all windows wine_antena
 same "print mode"
 echo "Windows print mode and --csv under Wine: the Linux build's digits ($rows lines of CSV," \

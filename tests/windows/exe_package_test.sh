@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# What a Windows user gets: a stripped antena.exe with its version resource and icon, a zip
+# with the licence, the notices and the README in CRLF, and a run whose output goes to a
+# pipe that ends without waiting for a key (only a console of its own makes it wait).
+# usage: exe_package_test.sh WINDOWS_BUILD_DIR (Wine's environment already set)
+set -euo pipefail
+dir=$(realpath "$1")
+exe="$dir/antena.exe"
+version=$(sed -n 's/^project(antena VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+problems=0
+fail() {
+    echo "FAIL: $*" >&2
+    problems=$((problems + 1))
+}
+
+resources=$(x86_64-w64-mingw32-windres -i "$exe" -J coff -O rc)
+grep -q 'VALUE "FileVersion", "'"$version"'"' <<<"$resources" || fail "no FileVersion $version"
+grep -q 'VALUE "ProductName", "antena"' <<<"$resources" || fail "no ProductName"
+grep -q 'RT_ICON' <<<"$resources" || fail "no icon"
+if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
+    fail "antena.exe carries debugging sections"
+fi
+
+unpacked=$(mktemp -d /tmp/antena-zip-texts.XXXXXX)
+trap 'rm -rf "$unpacked"' EXIT
+python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
+top=$(echo "$unpacked"/antena-*-windows-x64)
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+    f="$top/$text"
+    if [ ! -f "$f" ]; then
+        fail "the zip has no $text"
+        continue
+    fi
+    lines=$(wc -l <"$f")
+    crlf=$(grep -c $'\r$' "$f" || true)
+    [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$text: $crlf of $lines lines end in CRLF"
+done
+grep -q 'MIT License' "$top/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+
+# Output to a pipe: no notice, no wait. A run that waited would hang here until the limit.
+out=$(cd "$top" && timeout 60 wine ./antena.exe --version </dev/null | tr -d '\r') ||
+    fail "a piped run did not end by itself"
+grep -q '^License MIT' <<<"$out" || fail "--version names no licence: $out"
+if grep -q 'Press any key' <<<"$out"; then fail "a piped run asked for a key"; fi
+[ "$problems" -eq 0 ] || exit 1
+echo "antena.exe: stripped, versioned, with icon; the zip's texts in CRLF; no wait on a pipe"
