@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdint>
 #include <iconv.h>
 #include <langinfo.h>
 #include <string>
@@ -22,7 +23,7 @@ std::string folded(std::string_view name) {
 
 OutputCharset throughIconv(const std::string& codeset, bool asciiDrawing) {
     iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return OutputCharset::ascii();
+    if (reinterpret_cast<std::intptr_t>(cd) == -1) return OutputCharset::ascii();
     OutputCharset set = OutputCharset::singleByte(
         [cd](char32_t c) -> std::optional<std::uint8_t> {
             std::string in;

@@ -1,5 +1,6 @@
 #include "posix/terminal_capabilities.h"
 
+#include <cstdint>
 #include <cstring>
 
 #ifdef ANTENA_TERMINFO
@@ -20,7 +21,9 @@ TerminalCapabilities readTerminalCapabilities(const char* term) {
     char cup[] = "cup";
     char colors[] = "colors";
     const char* move = tigetstr(cup);
-    caps.cursorAddressing = move != nullptr && move != reinterpret_cast<char*>(-1) && move[0];
+    // (char*)-1 says "not a string capability".
+    caps.cursorAddressing =
+        move != nullptr && reinterpret_cast<std::intptr_t>(move) != -1 && move[0] != '\0';
     const int count = tigetnum(colors);
     caps.colors = count > 0 ? count : 0;
     del_curterm(cur_term);

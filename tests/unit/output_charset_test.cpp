@@ -155,7 +155,7 @@ TEST(ScreenRenderer, FramesInASingleByteSet) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_FALSE(byte >= 0x80 && byte < 0xA0) << int(byte);
     }
-    EXPECT_EQ(out.find("\xE2"), std::string::npos);
+    EXPECT_EQ(out.find('\xE2'), std::string::npos);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iconv.h>
 
 namespace antena {
@@ -66,7 +67,7 @@ TEST(LocaleCharset, CodesetNames) {
 TEST(LocaleCharset, OtherSetsThroughIconv) {
     for (const char* name : {"KOI8-R", "CP1252"}) {
         iconv_t cd = iconv_open(name, "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no converter for " << name;
+        if (reinterpret_cast<std::intptr_t>(cd) == -1) GTEST_SKIP() << "no converter for " << name;
         iconv_close(cd);
     }
     const OutputCharset koi8 = outputCharsetFor("KOI8-R", false);
