@@ -22,13 +22,19 @@ const char* const usageText =
     "\n"
     "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
+#ifdef _WIN32
+    "With no FREQ, run the interactive calculator in the console. With FREQs,\n"
+#else
     "With no FREQ, run the interactive calculator in the terminal. With FREQs,\n"
+#endif
     "print for each the screen with its results as the calculator shows it. A FREQ\n"
     "is read as a typed entry: 14,2 reads as 14, &H1C as 28; a FREQ of - reads the\n"
     "entries from standard input, one per line.\n"
     "\n"
+#ifdef _WIN32
+    "  --csv              print the exact stored values, one CSV row per entry\n"
+#else
     "  --csv              print the exact stored values, one CSV row per entry;\n"
-#ifndef _WIN32
     "                       with --analyze, its figures as CSV\n"
 #endif
     "  --mute             no sound\n"
@@ -66,7 +72,11 @@ const char* const usageText =
     "Exit status:\n"
     "  0  success\n"
     "  1  an entry read as zero or failed, the run ended on a run-time error, or the\n"
+#ifdef _WIN32
+    "     console could not be used\n"
+#else
     "     terminal could not be used\n"
+#endif
     "  2  a usage error\n"
 #ifndef _WIN32
     "  129, 130, 131, 143  ended by a hang-up, Ctrl-C, Ctrl-\\ or a termination\n"
