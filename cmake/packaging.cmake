@@ -31,8 +31,17 @@ install(FILES ${CMAKE_SOURCE_DIR}/completions/_antena DESTINATION share/zsh/vend
 install(FILES ${CMAKE_SOURCE_DIR}/completions/antena.fish
         DESTINATION share/fish/vendor_completions.d)
 
-# Relocations resolved at start, so the table can be made read-only (full RELRO).
+# Hardened as Debian builds its packages: relocations resolved at start, so the table can be
+# made read-only (full RELRO), and the C library's checked string and buffer functions in
+# optimised builds (they need the optimiser; the sanitizer trees are not Release).
 target_link_options(antena PRIVATE -Wl,-z,relro,-z,now)
+foreach(target antena_console antena_calc antena_analysis antena_portable antena_posix antena_app
+               antena)
+    target_compile_definitions(${target} PRIVATE $<$<CONFIG:Release>:_FORTIFY_SOURCE=2>)
+endforeach()
+# The compiler's version string is of no use in an installed binary.
+install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/antena\")")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME antena)
