@@ -39,7 +39,65 @@ struct AnalysisFigures {
     double swrBalun = 0;
     PlaneFigures horizontal; // azimuth, from forward
     PlaneFigures vertical;   // elevation, from forward going up
+    // Gain with the aluminium's loss over the gain without (a second run), 0 to 1.
+    std::optional<double> efficiency;
 };
+
+// Bounds a figure of a five-element Yagi must lie in to be a figure at all: outside them the
+// simulator's numbers are its markers for none (-999.99 dB), rounding noise or overflow.
+constexpr double highestGainDbi = 30;
+constexpr double lowestGainDbi = -100;
+constexpr double largestImpedanceOhm = 1e6;
+
+// The message for figures that cannot be given, if these are such: "the simulator gave no
+// usable figures at F MHz", and which.
+std::optional<std::string> unusableFigures(const AnalysisFigures& figures);
+
+// What marks a row: a main lobe that does not point forward, a forward gain below a half-wave
+// dipole's, a radiation efficiency below the bound.
+constexpr double dipoleGainDbi = 2.15;
+constexpr double lowEfficiency = 0.8;
+bool lobeNotForward(const AnalysisFigures& figures);
+bool gainCollapsed(const AnalysisFigures& figures);
+bool efficiencyLow(const AnalysisFigures& figures);
+// Where the main lobe points, in words: "straight back", "30 degrees off the boom in
+// azimuth and 0 in elevation".
+std::string lobeDirection(const AnalysisFigures& figures);
+// A fraction in per cent, to one decimal, or two significant digits below 10 %.
+std::string percentText(double fraction);
+// The short marks of a row for the report ("lobe straight back", "gain collapsed", ...).
+std::vector<std::string> rowMarks(const AnalysisFigures& figures);
+
+// The horizontal plane's peak gain at each frequency of a run, in dBi (the lossless run of the
+// efficiency), checked against the frequencies and points asked for.
+std::variant<std::vector<double>, std::string>
+horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesMHz,
+                int patternPoints);
+
+// Over ground: the vertical plane through the boom, above the ground, from the forward
+// horizon (point 0) over the zenith to the back horizon, patternPoints / 2 + 1 points.
+struct ElevationCut {
+    std::vector<double> gainDb; // point k at k * 360 / patternPoints degrees from forward
+};
+
+struct GroundFigures {
+    double frequencyMHz = 0;
+    double takeOffDeg = 0; // elevation of the forward lobe's peak
+    double takeOffGainDbi = 0;
+    double frontToBackDb = 0; // against the back at the same elevation
+    std::complex<double> feedImpedance;
+    double swr50 = 0;
+    std::optional<double> beamwidth; // -3 dB in elevation around the take-off angle
+};
+
+// The take-off angle and the gain there, from an elevation cut.
+GroundFigures elevationFigures(const ElevationCut& cut);
+
+std::variant<std::vector<GroundFigures>, std::string>
+groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz,
+              int patternPoints);
+std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output,
+                                                     int patternPoints);
 
 // The figures at each frequency the deck asked for, or why they cannot be given. Each
 // frequency must carry one feed and the two cuts with the number of points asked for.

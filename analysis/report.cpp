@@ -54,6 +54,7 @@ std::string formatReport(const AnalysedDesign& d) {
     std::string out = format("Five-element Yagi for %g MHz: %g mm aluminium elements, %d segments "
                              "each, free space (nec2c)\n",
                              d.designMHz, d.diameterMm, d.segments);
+    bool marked = false;
     out += "      MHz   gain    F/B   feed impedance   SWR    SWR via   -3 dB width\n"
            "             dBi     dB              ohm   50 ohm 4:1 balun  azim.  elev.\n";
     for (std::size_t i = 0; i < d.sweep.size(); ++i) {
@@ -63,16 +64,54 @@ std::string formatReport(const AnalysedDesign& d) {
                       a.frequencyMHz, a.forwardGainDbi, a.frontToBackDb, a.feedImpedance.real(),
                       x < 0 ? '-' : '+', std::fabs(x));
         out += ' ' + swrText(a.swr50) + "    " + swrText(a.swrBalun) + "  " +
-               widthText(a.horizontal.beamwidth) + "  " + widthText(a.vertical.beamwidth) + '\n';
+               widthText(a.horizontal.beamwidth) + "  " + widthText(a.vertical.beamwidth);
+        const std::vector<std::string> marks = rowMarks(a);
+        for (std::size_t m = 0; m < marks.size(); ++m) out += (m ? ", " : "  ! ") + marks[m];
+        marked = marked || !marks.empty();
+        out += '\n';
     }
+    if (marked)
+        out += "  (! marks a row whose main lobe is not forward, whose gain forward is below a "
+               "dipole's or whose radiation efficiency is low)\n";
     for (const std::string& w : designWarnings(atDesign(d))) out += "warning: " + w + '\n';
+    if (d.ground) out += formatGroundReport(d);
+    return out;
+}
+
+namespace {
+std::string groundHeading(const GroundModel& g) {
+    if (g.perfect) return format("%g m over perfect ground", g.heightM);
+    const bool average = g.relativePermittivity == averageGroundPermittivity &&
+                         g.conductivity == averageGroundConductivity;
+    return format("%g m over %sground (dielectric constant %g, %g S/m)", g.heightM,
+                  average ? "average " : "", g.relativePermittivity, g.conductivity);
+}
+} // namespace
+
+std::string formatGroundReport(const AnalysedDesign& d) {
+    std::string out = "Horizontal at " + groundHeading(*d.ground) + ":\n";
+    out += "      MHz   gain  take-off   F/B   feed impedance   SWR   -3 dB\n"
+           "             dBi  elevation   dB              ohm   50 ohm  elev.\n";
+    for (std::size_t i = 0; i < d.groundSweep.size(); ++i) {
+        const GroundFigures& g = d.groundSweep[i];
+        const double x = g.feedImpedance.imag();
+        out += format("%c %8.3f %6.2f    %5.1f  %6.2f  %6.1f %c %5.1fj ",
+                      i == d.groundSweep.size() / 2 ? '>' : ' ', g.frequencyMHz, g.takeOffGainDbi,
+                      g.takeOffDeg, g.frontToBackDb, g.feedImpedance.real(), x < 0 ? '-' : '+',
+                      std::fabs(x));
+        out += swrText(g.swr50) + "  " + widthText(g.beamwidth) + '\n';
+    }
+    out += "  (gain and F/B at the take-off elevation, the peak of the forward lobe above the "
+           "ground)\n";
     return out;
 }
 
 const char* const analysisCsvHeader =
     "entry,design_mhz,diameter_mm,segments,frequency_mhz,gain_dbi,front_to_back_db,"
     "feed_r_ohm,feed_x_ohm,swr_50,swr_balun_4to1,beamwidth_azimuth_deg,"
-    "beamwidth_elevation_deg,lobe_azimuth_deg,lobe_elevation_deg\n";
+    "beamwidth_elevation_deg,lobe_azimuth_deg,lobe_elevation_deg,efficiency_pct,marks,"
+    "height_m,ground_permittivity,ground_conductivity_s_m,takeoff_deg,takeoff_gain_dbi,"
+    "ground_front_to_back_db,ground_feed_r_ohm,ground_feed_x_ohm,ground_swr_50\n";
 
 std::string formatCsvRows(const AnalysedDesign& d) {
     std::string out;
@@ -100,7 +139,38 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         if (a.horizontal.beamwidth) out += format("%.1f", *a.horizontal.beamwidth);
         out += ',';
         if (a.vertical.beamwidth) out += format("%.1f", *a.vertical.beamwidth);
-        out += format(",%g,%g\n", a.horizontal.peakAngle, a.vertical.peakAngle);
+        out += format(",%g,%g,", a.horizontal.peakAngle, a.vertical.peakAngle);
+        if (a.efficiency) out += percentText(*a.efficiency);
+        out += ',';
+        std::string marks;
+        if (lobeNotForward(a)) marks += "lobe_not_forward";
+        if (gainCollapsed(a)) marks += std::string(marks.empty() ? "" : ";") + "gain_collapsed";
+        if (efficiencyLow(a)) marks += std::string(marks.empty() ? "" : ";") + "low_efficiency";
+        out += marks;
+        const std::size_t row = static_cast<std::size_t>(&a - d.sweep.data());
+        if (d.ground && row < d.groundSweep.size()) {
+            const GroundFigures& g = d.groundSweep[row];
+            for (double v :
+                 {d.ground->heightM, d.ground->perfect ? INFINITY : d.ground->relativePermittivity,
+                  d.ground->perfect ? INFINITY : d.ground->conductivity}) {
+                out += ',';
+                if (std::isfinite(v)) appendShortest(out, v);
+            }
+            out += format(",%g", g.takeOffDeg);
+            for (double v : {g.takeOffGainDbi}) {
+                out += ',';
+                appendShortest(out, v);
+            }
+            out += format(",%.2f", g.frontToBackDb);
+            for (double v : {g.feedImpedance.real(), g.feedImpedance.imag()}) {
+                out += ',';
+                appendShortest(out, v);
+            }
+            out += format(",%.4g", g.swr50);
+        } else {
+            out += ",,,,,,,,,";
+        }
+        out += '\n';
     }
     return out;
 }
