@@ -286,7 +286,7 @@ GroundFigures elevationFigures(const ElevationCut& cut) {
         if (cut.gainDb[k] > cut.gainDb[peak]) peak = k;
     const double top = cut.gainDb[peak];
     std::size_t last = peak; // a flat top counts from its middle, as in the planes
-    while (last + 1 <= zenith && cut.gainDb[last + 1] == top) ++last;
+    while (last + 1 < m && cut.gainDb[last + 1] == top) ++last;
     out.takeOffDeg = (static_cast<double>(peak) + static_cast<double>(last)) / 2 * step;
     out.takeOffGainDbi = top;
     out.frontToBackDb = top - cut.gainDb[m - 1 - peak];
