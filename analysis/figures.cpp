@@ -207,8 +207,12 @@ bool straightBack(double angle) {
 
 std::string percentText(double fraction) {
     char text[32];
-    // Two significant digits where a fixed point would show nothing.
-    std::snprintf(text, sizeof text, fraction < 0.1 ? "%.2g" : "%.1f", fraction * 100);
+    // Two significant digits where one decimal would show too little, never an exponent.
+    const double percent = fraction * 100;
+    int decimals = 1;
+    if (percent > 0 && percent < 10)
+        decimals = std::min(12, 1 - static_cast<int>(std::floor(std::log10(percent))));
+    std::snprintf(text, sizeof text, "%.*f", decimals, percent);
     return text;
 }
 

@@ -181,7 +181,7 @@ TEST(NecDeck, DefaultDiameterByBand) {
 
 // The band defaults, with the count the rule gives: the largest odd count up to 51 whose
 // segments on the shortest element (132 / F metres) are at least a diameter long.
-TEST(Segmentation, TheBandDefaultIsAcceptedOnEveryBand) {
+TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
     const struct {
         const char* entry;
         int segments;
@@ -215,7 +215,7 @@ TEST(Segmentation, TheBandDefaultIsAcceptedOnEveryBand) {
 
 // A diameter is refused only where even the coarsest count (11 on a half wave: a twentieth
 // of a wavelength) has segments shorter than it; the limit quoted is itself accepted.
-TEST(Segmentation, RefusedOnlyBeyondTheLimitItQuotes) {
+TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
     for (const char* entry : {"1.8", "14.2", "144.3", "1296", "10368", "20000"}) {
         const EntryValues v = values(entry);
         const double exact = static_cast<double>(v.results.length132) / 11 * 1000;
@@ -251,7 +251,7 @@ TEST(Segmentation, RefusedOnlyBeyondTheLimitItQuotes) {
     EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, 9.3));
 }
 
-TEST(Segmentation, ThinElementsKeepTheFullCount) {
+TEST(NecSegmentation, ThinElementsKeepTheFullCount) {
     const EntryValues v = values("14.2");
     for (double mm : {1e-6, 0.5, 20.0, 182.0}) // 9.296 m / 51 = 182.3 mm
         EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), 51) << mm;
