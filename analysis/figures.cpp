@@ -65,6 +65,20 @@ PlaneFigures planeFigures(const PlaneCut& cut) {
     return out;
 }
 
+std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut) {
+    const std::size_t n = cut.gainDb.size();
+    if (n == 0) return std::nullopt;
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (cut.gainDb[i] > cut.gainDb[peak]) peak = i;
+    const double level = cut.gainDb[peak] - 3;
+    auto up = halfPowerReach(cut, peak, level, +1);
+    auto down = halfPowerReach(cut, peak, level, -1);
+    if (!up || !down) return std::nullopt;
+    const double at = static_cast<double>(peak) * 360.0 / static_cast<double>(n);
+    return std::pair(at - *down, at + *up);
+}
+
 double standingWaveRatio(std::complex<double> load, double line) {
     const double reflection = std::abs((load - line) / (load + line));
     if (!(reflection < 1)) return INFINITY;
@@ -309,6 +323,8 @@ GroundFigures elevationFigures(const ElevationCut& cut) {
             break;
         }
     if (below && above) out.beamwidth = *below + *above;
+    if (below) out.halfPowerLow = out.takeOffDeg - *below;
+    if (above) out.halfPowerHigh = out.takeOffDeg + *above;
     return out;
 }
 

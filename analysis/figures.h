@@ -24,6 +24,10 @@ struct PlaneFigures {
 
 PlaneFigures planeFigures(const PlaneCut& cut);
 
+// The directions where the gain has fallen 3 dB on either side of the peak, in degrees from
+// forward (the first below the peak's angle, the second above it); none when it never falls.
+std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut);
+
 // Standing-wave ratio of a load on a line of the given real impedance.
 double standingWaveRatio(std::complex<double> load, double line);
 
@@ -88,6 +92,8 @@ struct GroundFigures {
     std::complex<double> feedImpedance;
     double swr50 = 0;
     std::optional<double> beamwidth; // -3 dB in elevation around the take-off angle
+    // Elevations where the gain has fallen 3 dB below and above the take-off angle.
+    std::optional<double> halfPowerLow, halfPowerHigh;
 };
 
 // The take-off angle and the gain there, from an elevation cut.

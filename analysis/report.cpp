@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "calc/csv_text.h"
 #include "console/numeric_types.h"
@@ -25,23 +24,6 @@ std::string widthText(const std::optional<double>& width) {
 
 std::string swrText(double swr) {
     return std::isfinite(swr) ? format("%6.2f", swr) : std::string("   inf");
-}
-
-// Characters that would end an attribute or a text in the SVG.
-std::string xmlEscaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            // Control characters have no place in XML 1.0 text.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -172,84 +154,6 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         }
         out += '\n';
     }
-    return out;
-}
-
-namespace {
-
-constexpr double plotRadius = 150;
-constexpr double plotSize = 400;
-constexpr double titleHeight = 40;
-
-// One polar plot centred at (cx, cy), forward up.
-std::string polarPlot(const PlaneCut& cut, double cx, double cy, std::string_view title,
-                      std::string_view forwardLabel) {
-    std::string out;
-    out += format("<g class=\"plot\">\n<text x=\"%.1f\" y=\"%.1f\" class=\"title\">", cx,
-                  cy - plotRadius - 30);
-    out += xmlEscaped(title) + "</text>\n";
-    for (int step = 0; step * 10 <= plotRangeDb; ++step) {
-        const double ring = 10.0 * step;
-        const double r = plotRadius * (1 - ring / plotRangeDb);
-        if (r <= 0) continue;
-        out += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" class=\"ring\"/>\n", cx, cy, r);
-        out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">%s dB</text>\n", cx + 3,
-                      cy - r + 12, ring == 0 ? "0" : format("-%g", ring).c_str());
-    }
-    for (int spoke = 0; spoke < 360; spoke += 30) {
-        const double a = spoke * std::numbers::pi / 180;
-        out += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"spoke\"/>\n",
-                      cx, cy, cx + plotRadius * std::sin(a), cy - plotRadius * std::cos(a));
-    }
-    // The boom direction: an arrow past the outer ring, forward.
-    out += format("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1fL%.1f %.1f\" "
-                  "class=\"boom\"/>\n",
-                  cx, cy - plotRadius, cx, cy - plotRadius - 14, cx - 5, cy - plotRadius - 8, cx,
-                  cy - plotRadius - 15, cx + 5, cy - plotRadius - 8);
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">", cx + 8, cy - plotRadius - 10);
-    out += xmlEscaped(forwardLabel) + "</text>\n";
-    double peak = -INFINITY;
-    for (double g : cut.gainDb) peak = std::max(peak, g);
-    out += "<polygon class=\"curve\" points=\"";
-    const std::size_t n = cut.gainDb.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        const double rel = std::clamp(cut.gainDb[k] - peak, -plotRangeDb, 0.0);
-        const double r = plotRadius * (1 + rel / plotRangeDb);
-        const double a = static_cast<double>(k) * 2 * std::numbers::pi / static_cast<double>(n);
-        out += format("%s%.1f,%.1f", k ? " " : "", cx + r * std::sin(a), cy - r * std::cos(a));
-    }
-    out += "\"/>\n</g>\n";
-    return out;
-}
-
-} // namespace
-
-std::string formatPatternSvg(const std::vector<AnalysedDesign>& designs) {
-    const double width = 2 * plotSize;
-    const double height = static_cast<double>(designs.size()) * (plotSize + titleHeight);
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                  "viewBox=\"0 0 %.0f %.0f\">\n",
-                  width, height, width, height);
-    out += "<style>text{font:13px sans-serif;fill:#222}.title{font-weight:bold;text-anchor:middle}"
-           ".ring,.spoke{fill:none;stroke:#bbb;stroke-width:1}.boom{fill:none;stroke:#222;"
-           "stroke-width:2}.curve{fill:rgba(30,90,200,0.15);stroke:#1e5ac8;stroke-width:2}"
-           "</style>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    double top = 0;
-    for (const AnalysedDesign& d : designs) {
-        const AnalysisFigures& a = atDesign(d);
-        const double cy = top + titleHeight + plotSize / 2 + 10;
-        out += polarPlot(
-            d.horizontal, plotSize / 2, cy,
-            format("Horizontal plane, %g MHz, %.2f dBi", d.designMHz, a.horizontal.peakGainDb),
-            "boom, forward");
-        out += polarPlot(
-            d.vertical, plotSize * 1.5, cy,
-            format("Vertical plane, %g MHz, %.2f dBi", d.designMHz, a.vertical.peakGainDb),
-            "boom, forward");
-        top += plotSize + titleHeight;
-    }
-    out += "</svg>\n";
     return out;
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 namespace antena {
@@ -703,6 +705,152 @@ TEST(Report, SvgCurvesHaveOnePointPerDirection) {
     }
     EXPECT_EQ(curves, 2u);
     EXPECT_EQ(svg.find("14,2\""), std::string::npos); // no raw entry text in the markup
+}
+
+// The elements of one tag in the SVG, each as its attributes and its text.
+struct SvgElement {
+    std::map<std::string, std::string> attributes;
+    std::string text;
+    double number(const std::string& name) const {
+        auto it = attributes.find(name);
+        return it == attributes.end() ? NAN : std::atof(it->second.c_str());
+    }
+    bool hasClass(const std::string& cls) const {
+        auto it = attributes.find("class");
+        return it != attributes.end() &&
+               (" " + it->second + " ").find(" " + cls + " ") != std::string::npos;
+    }
+};
+
+std::vector<SvgElement> svgElements(const std::string& svg, const std::string& tag) {
+    std::vector<SvgElement> out;
+    const std::regex attribute("([a-z][a-z0-9-]*)=\"([^\"]*)\"");
+    for (std::size_t at = svg.find("<" + tag + " "); at != std::string::npos;
+         at = svg.find("<" + tag + " ", at + 1)) {
+        const std::size_t end = svg.find('>', at);
+        const std::string head = svg.substr(at, end - at);
+        SvgElement e;
+        for (std::sregex_iterator m(head.begin(), head.end(), attribute), none; m != none; ++m)
+            e.attributes[(*m)[1]] = (*m)[2];
+        if (head.back() != '/') e.text = svg.substr(end + 1, svg.find('<', end) - end - 1);
+        out.push_back(e);
+    }
+    return out;
+}
+
+AnalysedDesign syntheticDesign(double horizontalPeak) {
+    AnalysedDesign d;
+    d.entry = "14.2";
+    d.designMHz = 14.2f;
+    d.horizontal = cosineLobe(360, horizontalPeak);
+    d.vertical = cosineLobe(360, 0);
+    return d;
+}
+
+double degreesFrom(double cx, double cy, double x, double y) {
+    return std::atan2(x - cx, cy - y) * 180 / std::numbers::pi;
+}
+
+TEST(Report, SvgPlotsSayTheirPeakAndMarkTheHalfPowerPointsAndTheBack) {
+    for (double peak : {0.0, 180.0, 60.0}) {
+        const std::string svg = formatPatternSvg({syntheticDesign(peak)});
+        std::vector<std::string> texts;
+        for (const SvgElement& t : svgElements(svg, "text")) texts.push_back(t.text);
+        auto count = [&](const std::string& t) {
+            return std::count(texts.begin(), texts.end(), t);
+        };
+        // One "0 dB = peak" per plot, with the cut's peak gain (10 dBi in the synthetic lobes).
+        EXPECT_EQ(count("0 dB = peak, 10.00 dBi"), 2);
+        EXPECT_EQ(count("180\xc2\xb0 back"), 2);
+        EXPECT_EQ(count("90\xc2\xb0 zenith"), 1); // the vertical plane only
+        EXPECT_EQ(count("90\xc2\xb0"), 1);
+        EXPECT_EQ(count("-90\xc2\xb0 nadir"), 1);
+        EXPECT_EQ(count("-150\xc2\xb0"), 2);
+        EXPECT_EQ(count("boom, forward"), 2);
+        for (const char* ring : {"0 dB", "-10 dB", "-20 dB", "-30 dB"}) EXPECT_EQ(count(ring), 2);
+
+        const std::vector<SvgElement> circles = svgElements(svg, "circle");
+        ASSERT_FALSE(circles.empty());
+        // The horizontal plot: the first ring is the outer one, at the plot's centre.
+        const double cx = circles[0].number("cx"), cy = circles[0].number("cy");
+        const double outer = circles[0].number("r");
+        // The -3 dB points: two per plot, on the lobe's edges (+-44.9 degrees about its
+        // peak), 3 dB inside the outer ring.
+        const double half = std::acos(std::pow(10, -3.0 / 20)) * 180 / std::numbers::pi;
+        std::vector<double> offs;
+        for (const SvgElement& c : circles) {
+            if (!c.hasClass("halfpower-point") || c.number("cx") > 2 * cx) continue;
+            const double x = c.number("cx"), y = c.number("cy");
+            EXPECT_NEAR(std::hypot(x - cx, y - cy), outer * (1 - 3 / plotRangeDb), 0.2);
+            offs.push_back(std::remainder(degreesFrom(cx, cy, x, y) - peak, 360));
+        }
+        std::sort(offs.begin(), offs.end());
+        ASSERT_EQ(offs.size(), 2u) << peak;
+        EXPECT_NEAR(offs[0], -half, 0.6) << peak;
+        EXPECT_NEAR(offs[1], half, 0.6) << peak;
+        // The ring labels sit where the lobe is not: 90 degrees or more from its peak.
+        int ringLabels = 0;
+        for (const SvgElement& t : svgElements(svg, "text")) {
+            if (!t.hasClass("ringlabel") || t.number("x") > 2 * cx) continue;
+            const double x = t.number("x"), y = t.number("y");
+            if (std::hypot(x - cx, y - cy) < 1) continue; // the centre has no direction
+            const double a = degreesFrom(cx, cy, x, y);
+            EXPECT_GE(std::fabs(std::remainder(a - peak, 360)), 90) << peak << " " << a;
+            ++ringLabels;
+        }
+        EXPECT_EQ(ringLabels, 4);
+    }
+}
+
+TEST(Report, SvgOverGroundIsAHalfCircleAboveTheGroundLine) {
+    AnalysedDesign d = syntheticDesign(0);
+    d.ground = GroundModel{10.6, 13, 0.005, false};
+    ElevationCut cut;
+    for (int k = 0; k <= 180; ++k) {
+        const double e = (k <= 90 ? k : 180 - k) * std::numbers::pi / 180;
+        // Half a wavelength up over perfect ground, and a weaker back.
+        const double field =
+            std::fabs(std::sin(std::numbers::pi * std::sin(e))) * (k <= 90 ? 1 : 0.3);
+        cut.gainDb.push_back(field > 1e-9 ? 12 + 20 * std::log10(field) : -999.99);
+    }
+    d.elevation = cut;
+    d.groundSweep = {elevationFigures(cut)};
+    const std::string svg = formatPatternSvg({d});
+    const SvgElement root = svgElements(svg, "svg").at(0);
+    EXPECT_EQ(root.number("width"), 1200);
+    std::vector<std::string> texts;
+    for (const SvgElement& t : svgElements(svg, "text")) texts.push_back(t.text);
+    auto has = [&](const std::string& t) {
+        return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    EXPECT_TRUE(has("0 dB = peak, 12.00 dBi; take-off 30\xc2\xb0"));
+    EXPECT_TRUE(has("take-off 30\xc2\xb0"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "90\xc2\xb0 zenith"), 2);
+
+    std::optional<SvgElement> ground;
+    for (const SvgElement& l : svgElements(svg, "line"))
+        if (l.hasClass("ground-line")) ground = l;
+    ASSERT_TRUE(ground);
+    const double groundY = ground->number("y1");
+    EXPECT_EQ(ground->number("y2"), groundY);
+    const double centreX = (ground->number("x1") + ground->number("x2")) / 2;
+    // Every point of the curve on or above the ground line; the 30-degree point forward, to
+    // the right of the centre, at 30 degrees above the line.
+    std::optional<SvgElement> curve;
+    for (const SvgElement& p : svgElements(svg, "polygon"))
+        if (p.hasClass("ground")) curve = p;
+    ASSERT_TRUE(curve);
+    std::istringstream points(curve->attributes["points"]);
+    std::vector<std::pair<double, double>> xy;
+    for (std::string p; points >> p;)
+        xy.emplace_back(std::atof(p.c_str()), std::atof(p.c_str() + p.find(',') + 1));
+    ASSERT_EQ(xy.size(), 181u);
+    for (const auto& [x, y] : xy) EXPECT_LE(y, groundY + 0.05) << x << "," << y;
+    const auto [px, py] = xy[30];
+    EXPECT_GT(px, centreX);
+    EXPECT_NEAR(std::atan2(groundY - py, px - centreX) * 180 / std::numbers::pi, 30, 0.5);
+    // Straight up at the zenith, over the centre.
+    EXPECT_NEAR(xy[90].first, centreX, 0.1);
 }
 
 } // namespace
