@@ -55,22 +55,22 @@ constexpr double largestImpedanceOhm = 1e6;
 
 // The message for figures that cannot be given, if these are such: "the simulator gave no
 // usable figures at F MHz", and which.
-std::optional<std::string> unusableFigures(const AnalysisFigures& figures);
+std::optional<std::string> unusableFigures(const AnalysisFigures& a);
 
 // What marks a row: a main lobe that does not point forward, a forward gain below a half-wave
 // dipole's, a radiation efficiency below the bound.
 constexpr double dipoleGainDbi = 2.15;
 constexpr double lowEfficiency = 0.8;
-bool lobeNotForward(const AnalysisFigures& figures);
-bool gainCollapsed(const AnalysisFigures& figures);
-bool efficiencyLow(const AnalysisFigures& figures);
+bool lobeNotForward(const AnalysisFigures& a);
+bool gainCollapsed(const AnalysisFigures& a);
+bool efficiencyLow(const AnalysisFigures& a);
 // Where the main lobe points, in words: "straight back", "30 degrees off the boom in
 // azimuth and 0 in elevation".
-std::string lobeDirection(const AnalysisFigures& figures);
+std::string lobeDirection(const AnalysisFigures& a);
 // A fraction in per cent, to one decimal, or two significant digits below 10 %.
 std::string percentText(double fraction);
 // The short marks of a row for the report ("lobe straight back", "gain collapsed", ...).
-std::vector<std::string> rowMarks(const AnalysisFigures& figures);
+std::vector<std::string> rowMarks(const AnalysisFigures& a);
 
 // The horizontal plane's peak gain at each frequency of a run, in dBi (the lossless run of the
 // efficiency), checked against the frequencies and points asked for.

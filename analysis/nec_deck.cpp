@@ -105,10 +105,9 @@ double largestDiameterMm(Single designMHz, const AntennaResults& results) {
     // Three significant digits, cut down; then one unit lower while the text's own value is
     // refused (the decimal may sit a hair above the binary limit).
     const double unit = std::pow(10, std::floor(std::log10(exact)) - 2);
-    double digits = std::floor(exact / unit);
-    for (; digits > 0; digits -= 1) {
+    for (auto digits = static_cast<long>(std::floor(exact / unit)); digits > 0; --digits) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.3g", digits * unit);
+        std::snprintf(text, sizeof text, "%.3g", static_cast<double>(digits) * unit);
         double quoted = 0;
         std::from_chars(text, text + std::strlen(text), quoted);
         if (chosenSegments(designMHz, results, quoted)) return quoted;

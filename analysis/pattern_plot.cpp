@@ -88,10 +88,11 @@ double ringLabelAngle(const std::vector<double>& gains, bool overGround) {
     const double span = overGround ? 180 : 360;
     // Between two spokes, so that no label sits on a spoke's angle.
     double best = 135, lowest = INFINITY;
-    for (double a = 15; a <= span - 15; a += 30) {
+    for (int step = 15; step <= static_cast<int>(span) - 15; step += 30) {
+        const auto a = static_cast<double>(step);
         if (std::fabs(a - 180) < 20 || (overGround && std::fabs(a - 90) < 20)) continue;
         double worst = -INFINITY;
-        for (double d = -10; d <= 10; d += 1)
+        for (int d = -10; d <= 10; ++d)
             worst = std::max(worst, gainAt(gains, span, !overGround, a + d));
         if (worst < lowest) {
             lowest = worst;
@@ -224,8 +225,8 @@ std::string groundPlot(const AnalysedDesign& d, double cx, double top) {
     out += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"ground-line\"/>\n",
                   cx - plotRadius - 30, f.cy, cx + plotRadius + 30, f.cy);
     std::string hatch;
-    for (double x = cx - plotRadius - 24; x <= cx + plotRadius + 30; x += 12)
-        hatch += format("M%.1f %.1fl-8 9", x, f.cy);
+    for (int i = 0; i * 12 <= 2 * plotRadius + 54; ++i)
+        hatch += format("M%.1f %.1fl-8 9", cx - plotRadius - 24 + 12 * i, f.cy);
     out += "<path d=\"" + hatch + "\" class=\"ground-hatch\"/>\n";
     out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label end\">forward, 0\xc2\xb0</text>\n",
                   cx + plotRadius + 30, f.cy + 26);
