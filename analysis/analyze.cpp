@@ -74,12 +74,12 @@ std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, 
         auto groundRun = simulated(designMHz, results, overGround, simulator);
         if (auto* problem = std::get_if<std::string>(&groundRun)) return *problem;
         const NecOutput& groundOutput = std::get<NecOutput>(groundRun);
-        auto ground = groundFigures(groundOutput, frequencies, options.patternPoints);
+        auto ground = groundFigures(groundOutput, frequencies, groundCutPoints);
         if (auto* problem = std::get_if<std::string>(&ground)) return *problem;
         design.ground = options.ground;
         design.groundSweep = std::move(std::get<std::vector<GroundFigures>>(ground));
         design.elevation = std::get<ElevationCut>(
-            elevationCut(groundOutput.frequencies[frequencies.size() / 2], options.patternPoints));
+            elevationCut(groundOutput.frequencies[frequencies.size() / 2], groundCutPoints));
     }
     return design;
 }

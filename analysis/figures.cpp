@@ -328,12 +328,11 @@ GroundFigures elevationFigures(const ElevationCut& cut) {
     return out;
 }
 
-std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output,
-                                                     int patternPoints) {
-    const auto points = static_cast<std::size_t>(patternPoints / 2 + 1);
-    if (output.patterns.size() != 1 || output.patterns[0].size() != points)
+std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints) {
+    const auto points = static_cast<std::size_t>(cutPoints);
+    if (cutPoints < 3 || output.patterns.size() != 1 || output.patterns[0].size() != points)
         return std::string("the simulator's run over ground has not the pattern asked for");
-    const double step = 360.0 / patternPoints;
+    const double step = 180.0 / (cutPoints - 1);
     ElevationCut cut;
     for (std::size_t k = 0; k < points; ++k) {
         const PatternPoint& p = output.patterns[0][k];
@@ -345,8 +344,7 @@ std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& outp
 }
 
 std::variant<std::vector<GroundFigures>, std::string>
-groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-              int patternPoints) {
+groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints) {
     if (output.frequencies.size() != frequenciesMHz.size())
         return "the simulator gave " + std::to_string(output.frequencies.size()) +
                " frequencies, not " + std::to_string(frequenciesMHz.size());
@@ -357,7 +355,7 @@ groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz
             return "the simulator ran at another frequency than asked for";
         if (f.feedImpedances.size() != 1)
             return std::string("the simulator's output has no single feed point");
-        auto cut = elevationCut(f, patternPoints);
+        auto cut = elevationCut(f, cutPoints);
         if (auto* problem = std::get_if<std::string>(&cut)) return *problem;
         GroundFigures g = elevationFigures(std::get<ElevationCut>(cut));
         g.frequencyMHz = frequenciesMHz[i];

@@ -79,9 +79,9 @@ horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesM
                 int patternPoints);
 
 // Over ground: the vertical plane through the boom, above the ground, from the forward
-// horizon (point 0) over the zenith to the back horizon, patternPoints / 2 + 1 points.
+// horizon (point 0) over the zenith to the back horizon, evenly spread.
 struct ElevationCut {
-    std::vector<double> gainDb; // point k at k * 360 / patternPoints degrees from forward
+    std::vector<double> gainDb; // point k at k * 180 / (size - 1) degrees from forward
 };
 
 struct GroundFigures {
@@ -99,11 +99,11 @@ struct GroundFigures {
 // The take-off angle and the gain there, from an elevation cut.
 GroundFigures elevationFigures(const ElevationCut& cut);
 
+// The figures over ground at each frequency; each must carry one feed and one elevation cut
+// of the points asked for.
 std::variant<std::vector<GroundFigures>, std::string>
-groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-              int patternPoints);
-std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output,
-                                                     int patternPoints);
+groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints);
+std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints);
 
 // The figures at each frequency the deck asked for, or why they cannot be given. Each
 // frequency must carry one feed and the two cuts with the number of points asked for.

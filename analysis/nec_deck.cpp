@@ -274,7 +274,8 @@ std::string writeNecDeck(Single designMHz, const AntennaResults& results,
         deck += " 0\n";
         appendCard(deck, "EX", {0, drivenElement + 1, centreSegment, 0, 1, 0});
         if (options.cuts == PatternCuts::OverGround) {
-            appendCard(deck, "RP", {0, points / 2 + 1, 1, 1000, 90, 0, -step, 0});
+            appendCard(deck, "RP",
+                       {0, groundCutPoints, 1, 1000, 90, 0, -180.0 / (groundCutPoints - 1), 0});
             continue;
         }
         appendCard(deck, "RP", {0, 1, points, 1000, 90, 0, 0, step});

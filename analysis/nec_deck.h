@@ -74,7 +74,8 @@ constexpr double averageGroundConductivity = 0.005;
 enum class PatternCuts {
     FreeSpace,  // the horizontal plane and the vertical plane through the boom, whole circles
     Horizontal, // the horizontal plane alone (for the run without loss)
-    OverGround, // the vertical plane through the boom above the ground, forward horizon first
+    OverGround, // the vertical plane through the boom above the ground, forward horizon first,
+                // in groundCutPoints
 };
 
 struct DeckOptions {
@@ -93,8 +94,9 @@ struct DeckOptions {
 // smallest count, which deckProblem then refuses with the largest diameter that fits).
 DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm);
 
-// Points of the elevation cut over ground: horizon to horizon over the zenith, 1 degree apart.
-constexpr int groundCutPoints = 181;
+// Points of the elevation cut over ground: horizon to horizon over the zenith, a quarter of a
+// degree apart (on a tower of many wavelengths the lowest lobe rises less than a degree).
+constexpr int groundCutPoints = 721;
 
 // Why no deck can be written for these results and options, if that is so.
 std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,

@@ -148,16 +148,16 @@ TEST(AnalysisLive, DipoleOverPerfectGroundTakesOffAtThirtyDegrees) {
     const std::string deck = "CM half-wave dipole, lambda / 2 over perfect ground\nCE\n"
                              "GW 1 21 0 -0.24 0.5 0 0.24 0.5 0.001\nGE 1\nGN 1\n"
                              "FR 0 1 0 0 299.8 0\nEX 0 1 11 0 1 0\n"
-                             "RP 0 181 1 1000 90 0 -1 0\nEN\n";
+                             "RP 0 721 1 1000 90 0 -0.25 0\nEN\n";
     const std::string out = run(nec2c, deck);
     auto parsed = parseNecOutput(out);
     ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << std::get<std::string>(parsed);
-    auto cut = elevationCut(std::get<NecOutput>(parsed).frequencies.at(0), 360);
+    auto cut = elevationCut(std::get<NecOutput>(parsed).frequencies.at(0), 721);
     ASSERT_TRUE(std::holds_alternative<ElevationCut>(cut)) << std::get<std::string>(cut);
     const GroundFigures g = elevationFigures(std::get<ElevationCut>(cut));
     EXPECT_NEAR(g.takeOffDeg, 30, 1);
-    EXPECT_NEAR(g.takeOffDeg, forwardPeak(out).takeOff, 0.5);
-    EXPECT_NEAR(g.frontToBackDb, 0, 0.05); // a dipole: as much back as forward
+    EXPECT_NEAR(g.takeOffDeg, forwardPeak(out).takeOff, 1); // its first point of a flat top
+    EXPECT_NEAR(g.frontToBackDb, 0, 0.05);                  // a dipole: as much back as forward
 }
 
 // The 14.2 MHz design 15 m over average ground, against a deck written here from the
@@ -192,7 +192,7 @@ TEST(AnalysisLive, FourteenMegahertzAtFifteenMetresOverAverageGround) {
     EXPECT_GT(g.takeOffGainDbi, atDesign(d).forwardGainDbi + 2);
     EXPECT_LT(g.takeOffGainDbi, atDesign(d).forwardGainDbi + 6.1);
     EXPECT_GT(g.feedImpedance.real(), 0);
-    EXPECT_EQ(d.elevation.gainDb.size(), 181u);
+    EXPECT_EQ(d.elevation.gainDb.size(), 721u);
     std::printf("15 m over average ground: take-off %.1f degrees, %.2f dBi (by hand %.1f, "
                 "%.2f)\n",
                 g.takeOffDeg, g.takeOffGainDbi, hand.takeOff, hand.gain);

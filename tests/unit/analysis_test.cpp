@@ -304,7 +304,7 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
         if (c.name == "RP") {
             ++rp;
             // From the forward horizon up over the zenith to the back horizon.
-            EXPECT_EQ(c.fields, (std::vector<double>{0, 181, 1, 1000, 90, 0, -1, 0}));
+            EXPECT_EQ(c.fields, (std::vector<double>{0, 721, 1, 1000, 90, 0, -0.25, 0}));
         }
     }
     EXPECT_EQ(gn, 1);
