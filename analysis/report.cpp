@@ -97,7 +97,8 @@ const char* const analysisCsvHeader =
 
 std::string formatCsvRows(const AnalysedDesign& d) {
     std::string out;
-    for (const AnalysisFigures& a : d.sweep) {
+    for (std::size_t row = 0; row < d.sweep.size(); ++row) {
+        const AnalysisFigures& a = d.sweep[row];
         appendCsvField(out, d.entry);
         // Frequencies as the singles they are; the simulator's own figures as it printed them.
         out += ',';
@@ -129,7 +130,6 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         if (gainCollapsed(a)) marks += std::string(marks.empty() ? "" : ";") + "gain_collapsed";
         if (efficiencyLow(a)) marks += std::string(marks.empty() ? "" : ";") + "low_efficiency";
         out += marks;
-        const std::size_t row = static_cast<std::size_t>(&a - d.sweep.data());
         if (d.ground && row < d.groundSweep.size()) {
             const GroundFigures& g = d.groundSweep[row];
             for (double v :

@@ -693,6 +693,53 @@ TEST(Report, CsvRowsQuoteTheEntry) {
     EXPECT_NE(rows[2].find(",14.2,10.81,15.05,24.879,15.114,"), std::string::npos) << rows[2];
 }
 
+// A row whose lobe has turned back: marked in the report and in the CSV, and only that row.
+TEST(Report, MarkedRowsInTheReportAndTheCsv) {
+    AnalysedDesign d = designFromFixture();
+    for (AnalysisFigures& a : d.sweep) a.efficiency = 0.98;
+    AnalysisFigures& last = d.sweep[4];
+    last.horizontal.peakAngle = 180;
+    last.vertical.peakAngle = 180;
+    last.forwardGainDbi = -12.5;
+    d.sweep[0].efficiency = 0.5;
+    std::vector<std::string> lines, rows;
+    std::istringstream report(formatReport(d)), csv(formatCsvRows(d));
+    for (std::string line; std::getline(report, line);) lines.push_back(line);
+    for (std::string line; std::getline(csv, line);) rows.push_back(line);
+    ASSERT_GE(lines.size(), 9u);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::string mark = "  ! lobe straight back, gain collapsed";
+    EXPECT_EQ(lines[7].substr(lines[7].size() - mark.size()), mark) << lines[7];
+    EXPECT_NE(lines[3].find("  ! efficiency 50.0 %"), std::string::npos) << lines[3];
+    for (int i : {4, 5, 6})
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].find('!'), std::string::npos);
+    EXPECT_EQ(lines[8].rfind("  (! marks a row", 0), 0u) << lines[8];
+    // The CSV: efficiency_pct and marks, then the empty ground columns.
+    auto field = [](const std::string& row, std::size_t n) {
+        std::vector<std::string> fields;
+        std::string f;
+        bool quoted = false;
+        for (char c : row) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) {
+                fields.push_back(f);
+                f.clear();
+            } else {
+                f += c;
+            }
+        }
+        fields.push_back(f);
+        return fields.at(n);
+    };
+    EXPECT_EQ(field(rows[4], 13), "180");
+    EXPECT_EQ(field(rows[4], 14), "180");
+    EXPECT_EQ(field(rows[4], 15), "98.0");
+    EXPECT_EQ(field(rows[4], 16), "lobe_not_forward;gain_collapsed");
+    EXPECT_EQ(field(rows[0], 16), "low_efficiency");
+    EXPECT_EQ(field(rows[2], 16), "");
+    EXPECT_EQ(field(rows[2], 17), ""); // no height
+}
+
 TEST(Report, SvgCurvesHaveOnePointPerDirection) {
     const std::string svg = formatPatternSvg({designFromFixture()});
     std::size_t curves = 0;
