@@ -215,6 +215,23 @@ TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
     }
 }
 
+// Not only on the bands: every frequency from 1 MHz to 10 GHz, 400 steps a decade, takes
+// its band's default, with a count that keeps the rule.
+TEST(NecSegmentation, TheDefaultFitsEverywhereFromOneMegahertzToTenGigahertz) {
+    for (int step = 0; step <= 1600; ++step) {
+        const auto mhz = static_cast<Single>(std::pow(10.0, step / 400.0));
+        const AntennaResults r = std::get<EntryValues>(entryValues(std::to_string(mhz))).results;
+        const double mm = defaultDiameterMm(mhz);
+        const auto n = chosenSegments(mhz, r, mm);
+        ASSERT_TRUE(n) << mhz << " MHz, " << mm << " mm";
+        const double lambda = 299.792458 / mhz;
+        EXPECT_EQ(*n % 2, 1) << mhz;
+        EXPECT_GE(static_cast<double>(r.length132) / *n, mm / 1000) << mhz;
+        EXPECT_LE(static_cast<double>(r.length150) / *n, lambda / 20) << mhz;
+        EXPECT_LE(*n, 51) << mhz;
+    }
+}
+
 // A diameter is refused only where even the coarsest count (11 on a half wave: a twentieth
 // of a wavelength) has segments shorter than it; the limit quoted is itself accepted.
 TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
