@@ -100,11 +100,13 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
                 problem = "antena: --height needs a height in metres above zero, not '" +
                           escapeControlBytes(*value) + "'";
         } else if (name == "--ground") {
-            if (auto g = readGround(*value))
+            if (*value == "perfect")
+                request.perfectGround = true;
+            else if (auto g = readGround(*value))
                 request.groundEps = g;
             else
                 problem = "antena: --ground needs EPS,SIGMA (a dielectric constant of 1 or more "
-                          "and a conductivity in S/m of 0 or more), not '" +
+                          "and a conductivity in S/m of 0 or more) or 'perfect', not '" +
                           escapeControlBytes(*value) + "'";
         } else if (name == "--pattern") {
             if (value->empty())
@@ -132,7 +134,8 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
         return "antena: --diameter and --pattern go with --nec or --analyze";
     if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
     if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
-    if (r.groundEps && !r.heightM) return "antena: --ground goes with --height";
+    if ((r.groundEps || r.perfectGround) && !r.heightM)
+        return "antena: --ground goes with --height";
     return std::nullopt;
 }
 

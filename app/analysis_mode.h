@@ -20,6 +20,7 @@ struct AnalysisRequest {
     std::optional<std::string_view> patternFile;
     std::optional<double> heightM;                      // --height: over ground
     std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
+    bool perfectGround = false;                         // --ground perfect
 };
 
 // Takes the analysis option at arguments[index] (and its value, moving index past it).

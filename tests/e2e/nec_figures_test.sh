@@ -107,7 +107,14 @@ for r in rows:
     assert 0 < float(r["efficiency_pct"]) <= 100, r
 print("ground csv ok")
 PY
+# Half a wavelength over perfect ground the ground's reflection alone peaks at 30 degrees;
+# the Yagi's own elevation pattern, falling from the horizon, brings the peak lower.
+"$bin" --analyze --height 10.56 --ground perfect 14.2 >perfect.txt || fail "--ground perfect"
+grep -q "^Horizontal at 10.56 m over perfect ground:" perfect.txt || fail "$(cat perfect.txt)"
+takeoff=$(awk '/^Horizontal at/ { g = 1 } g && /^> / { print $4 }' perfect.txt)
+awk -v t="$takeoff" 'BEGIN { exit !(t >= 15 && t < 30) }' || fail "perfect take-off '$takeoff'"
 check 2 "--ground goes with --height" --analyze --ground 5,0.001 14.2
+check 2 "--ground goes with --height" --analyze --ground perfect 14.2
 check 2 "--height goes with --analyze" --nec --height 15 14.2
 check 2 "--ground needs EPS,SIGMA" --analyze --height 15 --ground 0.5,1 14.2
 check 2 "--height needs a height in metres" --analyze --height -3 14.2

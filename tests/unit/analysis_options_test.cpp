@@ -101,6 +101,22 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
          {},
          {},
          {"14.2"}},
+        {{"--analyze", "--height", "15", "--ground=perfect", "14.2"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--ground", "perfect", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
         {{"--analyze", "--height", "0", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height", "nan", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height"}, Mode::Invalid, false, true, false, {}, {}, {}},
@@ -172,6 +188,9 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
             using Ground = std::optional<std::pair<double, double>>;
             const Ground expected = ground ? Ground(std::pair(5.0, 0.001)) : Ground();
             EXPECT_EQ(cl.analysis.groundEps, expected) << label;
+            EXPECT_EQ(cl.analysis.perfectGround,
+                      std::find(c.args.begin(), c.args.end(), "--ground=perfect") != c.args.end())
+                << label;
         }
         if (c.mode == Mode::Invalid) {
             EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << cl.problem;
