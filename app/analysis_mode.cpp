@@ -49,6 +49,7 @@ DeckOptions optionsFor(Single frequencyMHz, const EntryValues& v, const Analysis
         g.heightM = *request.heightM;
         if (request.groundEps)
             std::tie(g.relativePermittivity, g.conductivity) = *request.groundEps;
+        g.perfect = request.perfectGround;
         options.ground = g;
     }
     return options;
