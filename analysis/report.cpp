@@ -81,7 +81,9 @@ std::string formatGroundReport(const AnalysedDesign& d) {
                       i == d.groundSweep.size() / 2 ? '>' : ' ', g.frequencyMHz, g.takeOffGainDbi,
                       g.takeOffDeg, g.frontToBackDb, g.feedImpedance.real(), x < 0 ? '-' : '+',
                       std::fabs(x));
-        out += swrText(g.swr50) + "  " + widthText(g.beamwidth) + '\n';
+        // Over a tall mast the lobes are narrow: a tenth of a degree.
+        out += swrText(g.swr50) + "  " +
+               (g.beamwidth ? format("%5.1f", *g.beamwidth) : std::string("    -")) + '\n';
     }
     out += "  (gain and F/B at the take-off elevation, the peak of the forward lobe above the "
            "ground)\n";
