@@ -155,7 +155,10 @@ double defaultDiameterMm(double f) {
     if (f < 300) return 8;  // 2 m and 1.25 m
     if (f < 1000) return 5; // 70 cm rod
     if (f < 3000) return 2; // 23 and 13 cm
-    return 1;               // 9 cm and up: 2 mm would leave no valid segmentation at 3 cm
+    // Thinner from here: thicker leaves no valid segmentation (at 3 cm the shortest element
+    // is 12.7 mm, so 21 segments of at least a diameter take 0.6 mm at most).
+    if (f < 6000) return 1;
+    return 0.5;
 }
 
 std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,

@@ -42,11 +42,12 @@ constexpr int defaultSegments = 51;
 // The segmentation rule, the same count on every element:
 // - a segment at least one diameter long (two radii: the extended thin-wire kernel's limit)
 //   on the shortest element, and at least a thousandth of a wavelength;
-// - at most a twentieth of a wavelength on the longest, which takes 11 on a half wave;
+// - at most a fortieth of a wavelength on the longest, which takes 21 on a half wave (11, a
+//   twentieth, moves the feed impedance by up to 5 ohm against 101 segments; 21 by 1.5);
 // - odd, so that the feed sits on the centre segment of the driven element;
 // - the largest such count up to defaultSegments.
 constexpr double minimumSegmentToDiameter = 1;
-constexpr double maximumSegmentWavelengths = 1.0 / 20;
+constexpr double maximumSegmentWavelengths = 1.0 / 40;
 constexpr double minimumSegmentWavelengths = 1.0 / 1000;
 
 // The count the rule chooses, or nullopt when no count fits these elements.

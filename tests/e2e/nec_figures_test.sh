@@ -85,8 +85,8 @@ check 1 "no usable figures at 13.916 MHz" --analyze --csv --diameter 1e-30 14.2
 check 0 "^warning: radiation efficiency 0\.[0-9]+ % at 14\.2 MHz" --analyze --diameter 1e-6 14.2
 check 0 "^> +1296\.000 " --analyze 1296
 check 0 "^> +10368\.000 " --analyze 10368
-check 1 "too thick to model at 1296 MHz \(at most 9\.25 mm\)" --analyze --diameter 9.3 1296
-check 0 "^> +1296\.000 " --analyze --diameter 9.25 1296
+check 1 "too thick to model at 1296 MHz \(at most 4\.85 mm\)" --analyze --diameter 4.86 1296
+check 0 "^> +1296\.000 " --analyze --diameter 4.85 1296
 
 # Over ground: the take-off angle and the gain there, near 18 degrees at 15 m on 20 m.
 "$bin" --analyze --height 15 14.2 >ground.txt || fail "--height failed"

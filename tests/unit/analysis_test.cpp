@@ -177,7 +177,7 @@ TEST(NecDeck, DefaultDiameterByBand) {
     const struct {
         double mhz, mm;
     } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8},
-                 {432, 5},  {1296, 2},  {2304, 2},  {5760, 1},  {10368, 1}};
+                 {432, 5},  {1296, 2},  {2304, 2},  {5760, 1},  {10368, 0.5}};
     for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
 }
 
@@ -194,7 +194,7 @@ TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
         {"1296", 49},                                              // 101.9 mm / 2 mm = 50.9
         {"2304", 27},                                              // 57.3 mm / 2 mm = 28.6
         {"5760", 21},                                              // 22.9 mm / 1 mm = 22.9
-        {"10368", 11},                                             // 12.7 mm / 1 mm = 12.7
+        {"10368", 25},                                             // 12.7 mm / 0.5 mm = 25.5
     };
     for (const auto& c : cases) {
         const EntryValues v = values(c.entry);
@@ -227,22 +227,22 @@ TEST(NecSegmentation, TheDefaultFitsEverywhereFromOneMegahertzToTenGigahertz) {
         const double lambda = 299.792458 / mhz;
         EXPECT_EQ(*n % 2, 1) << mhz;
         EXPECT_GE(static_cast<double>(r.length132) / *n, mm / 1000) << mhz;
-        EXPECT_LE(static_cast<double>(r.length150) / *n, lambda / 20) << mhz;
+        EXPECT_LE(static_cast<double>(r.length150) / *n, lambda / 40) << mhz;
         EXPECT_LE(*n, 51) << mhz;
     }
 }
 
-// A diameter is refused only where even the coarsest count (11 on a half wave: a twentieth
+// A diameter is refused only where even the coarsest count (21 on a half wave: a fortieth
 // of a wavelength) has segments shorter than it; the limit quoted is itself accepted.
 TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
     for (const char* entry : {"1.8", "14.2", "144.3", "1296", "10368", "20000"}) {
         const EntryValues v = values(entry);
-        const double exact = static_cast<double>(v.results.length132) / 11 * 1000;
+        const double exact = static_cast<double>(v.results.length132) / 21 * 1000;
         const double quoted = largestDiameterMm(v.frequencyMHz, v.results);
         EXPECT_LE(quoted, exact) << entry;
         EXPECT_GT(quoted, exact * 0.99) << entry; // three digits, cut down
         EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, quoted)) << entry;
-        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, quoted), 11) << entry;
+        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, quoted), 21) << entry;
         EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, exact * 0.999999)) << entry;
         EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, exact * 1.000001)) << entry;
         // The message for a thicker element quotes the limit, and that text reads back as
@@ -266,8 +266,8 @@ TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
     // 1296 MHz: the fixed 51 segments once quoted "at most 2 mm" and refused 1.999 mm.
     const EntryValues v = values("1296");
     EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, 1.999));
-    EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, 9.25));
-    EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, 9.3));
+    EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, 4.85)); // 101.85 mm / 21 = 4.8501
+    EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, 4.86));
 }
 
 TEST(NecSegmentation, ThinElementsKeepTheFullCount) {
