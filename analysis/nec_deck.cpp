@@ -48,9 +48,10 @@ double longestLength(const AntennaResults& results) {
 int fewestSegments(Single designMHz, const AntennaResults& results) {
     const double most =
         longestLength(results) / (maximumSegmentWavelengths * wavelengthMetres(designMHz));
+    if (!(most > 1)) return 1; // also a frequency that is not one: deckProblem refuses it
     int n = static_cast<int>(std::ceil(std::min(most, 1e6) - 1e-9));
     if (n % 2 == 0) ++n;
-    return std::max(n, 1);
+    return n;
 }
 
 // Why this segmentation does not hold, if it does not: thick, coarse or too fine.
