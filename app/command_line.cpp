@@ -17,7 +17,8 @@ const char* const usageText =
     "Usage: antena [--mute] [--no-color] [--ascii]\n"
     "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
     "  or:  antena --nec [--diameter MM] FREQ\n"
-    "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
+    "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
+    "                        [--height M [--ground EPS,SIGMA|perfect]] FREQ...\n"
 #endif
     "\n"
     "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
@@ -42,13 +43,18 @@ const char* const usageText =
     "  --ascii            box drawing, arrows and shading in ASCII characters\n"
     "  --nec              write a NEC-2 input deck of the antenna for FREQ\n"
 #ifndef _WIN32
-    "  --analyze          simulate each antenna with nec2c: gain, front-to-back\n"
-    "                       ratio, feed impedance, SWR and beamwidths at FREQ and\n"
-    "                       1 % and 2 % around it\n"
+    "  --analyze          simulate each antenna with nec2c (FREQ from 1 MHz up):\n"
+    "                       gain, front-to-back ratio, feed impedance, SWR and\n"
+    "                       beamwidths at FREQ and 1 % and 2 % around it\n"
 #endif
     "  --diameter=MM      element diameter (by band: 20 mm from 10 to 30 MHz)\n"
 #ifndef _WIN32
     "  --pattern=FILE.svg with --analyze: the radiation patterns as polar plots\n"
+    "  --height=M         with --analyze: also horizontal at M metres over ground\n"
+    "                       (take-off angle, gain there, feed impedance)\n"
+    "  --ground=EPS,SIGMA|perfect\n"
+    "                     with --height: the ground's dielectric constant and\n"
+    "                       conductivity in S/m (default 13,0.005), or perfect\n"
 #endif
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and licence and exit\n"

@@ -9,7 +9,11 @@ _antena() {
         _filedir svg
         return
         ;;
-    --diameter)
+    --diameter | --height)
+        return
+        ;;
+    --ground)
+        COMPREPLY=($(compgen -W "perfect 13,0.005" -- "$cur"))
         return
         ;;
     esac
@@ -17,7 +21,7 @@ _antena() {
 
     if [[ $cur == -* ]]; then
         local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern
-            --help --version -h -V --"
+            --height --ground --help --version -h -V --"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     fi
 } &&

@@ -35,6 +35,8 @@ antena 14.2 --as|--ascii
 antena --c|--csv
 antena --analyze --pattern |plot.svg
 antena --di|--diameter
+antena --analyze --hei|--height
+antena --analyze --height 10 --ground p|perfect
 CASES
 
 if command -v fish >/dev/null; then
