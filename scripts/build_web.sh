@@ -31,3 +31,14 @@ if ! emcmake cmake -S "$top/web" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/bui
     echo "web build failed in $web" >&2
     exit 1
 fi
+# The offline copy's version and file list: a new build is a new version.
+site=$web/site
+mapfile -t files < <(cd "$site" && find . -maxdepth 1 -type f ! -name sw.js ! -name site-version.js \
+    ! -name '*.png' ! -name '*.new' -printf '%f\n' | LC_ALL=C sort)
+version=$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)
+{
+    echo "// Written by the build: the site's version and files, for the offline copy."
+    echo "self.siteVersion = '$version';"
+    printf "self.siteFiles = [%s];\n" "$(printf "'%s', " "${files[@]}" | sed 's/, $//')"
+} >"$site/site-version.js.new"
+mv "$site/site-version.js.new" "$site/site-version.js"
