@@ -113,7 +113,19 @@ class CanvasConsole {
         this.basePixels = new Uint32Array(this.baseImage.data.buffer);
         this.overlayPixels = new Uint32Array(this.overlayImage.data.buffer);
         this.canvasWidth = width;
-        const cssWidth = columns * cell.width / dpr, cssHeight = rows * cell.height / dpr;
+        // The canvases are laid out one CSS pixel a canvas pixel and scaled down by the ratio:
+        // a transform keeps the exact scale, where a CSS size would be rounded to layout's
+        // 64ths of a pixel and miss the device grid by a hair (a dropped column).
+        for (const context of [this.base, this.overlay]) {
+            const style = context.canvas.style;
+            style.width = `${width}px`;
+            style.height = `${height}px`;
+            style.transform = `scale(${cell.width / this.drawn.width / dpr}, ${cell.height / this.drawn.height / dpr})`;
+        }
+        // The box around them rounded up to layout's 64ths, so nothing drawn around it (the
+        // focus ring) reaches into the last device pixel.
+        const layoutUnits = x => Math.ceil(x * 64 - 1e-6) / 64;
+        const cssWidth = layoutUnits(columns * cell.width / dpr), cssHeight = layoutUnits(rows * cell.height / dpr);
         this.screen.style.width = `${cssWidth}px`;
         this.screen.style.height = `${cssHeight}px`;
         this.layOutText(cssWidth, cssHeight);
@@ -423,14 +435,18 @@ class Layout {
         return { dpr, cell: chooseCell(Math.floor(width * dpr + 1e-6), Math.floor(height * dpr + 1e-6)) };
     }
 
+    settled() {
+        const { dpr, cell } = this.wanted(), current = this.display.cell;
+        return current !== null && this.display.dpr === dpr && current.width === cell.width &&
+            current.height === cell.height && current.scale === cell.scale;
+    }
+
     async apply() {
-        const { dpr, cell } = this.wanted();
-        const current = this.display.cell;
-        if (current && current.width === cell.width && current.height === cell.height &&
-            current.scale === cell.scale && this.display.dpr === dpr) {
+        if (this.settled()) {
             this.snap();
             return;
         }
+        const { dpr, cell } = this.wanted();
         const ticket = this.pending = {};
         const glyphs = await loadFont(cell.font);
         if (resampled && !this.display.glyphs8x16) this.display.glyphs8x16 = await loadFont(fontCells.find(f => f.width === 8 && f.height === 16));
@@ -438,15 +454,25 @@ class Layout {
         this.display.setCell(cell, glyphs, dpr);
         this.snap();
         this.watchResolution(dpr);
+        // The window may have changed again on the way (a ratio before its new size).
+        requestAnimationFrame(() => { if (!this.settled()) this.apply(); });
     }
 
     // The screen moved to a whole device pixel, so the canvas maps pixel for pixel.
     snap() {
         const dpr = window.devicePixelRatio || 1;
-        this.screen.style.transform = '';
+        const style = this.screen.style;
+        style.left = style.top = '';
         const box = this.screen.getBoundingClientRect();
-        const dx = Math.round(box.left * dpr) / dpr - box.left, dy = Math.round(box.top * dpr) / dpr - box.top;
-        if (dx !== 0 || dy !== 0) this.screen.style.transform = `translate(${dx}px, ${dy}px)`;
+        // The canvases are composited (scaled by a transform), and a composited box lands on
+        // whole CSS pixels: the step that is whole CSS and whole device pixels (1 CSS pixel at
+        // ratios 1, 2 and 3, 2 at 1.5).
+        let step = 1;
+        while (step < 64 && Math.abs(step * dpr - Math.round(step * dpr)) > 1e-9) ++step;
+        const dx = Math.round(box.left / step) * step - box.left, dy = Math.round(box.top / step) * step - box.top;
+        // A relative offset, not a transform: a transform would be composited, resampled.
+        if (dx !== 0) style.left = `${dx}px`;
+        if (dy !== 0) style.top = `${dy}px`;
     }
 
     // Browser zoom and moving to another display change the ratio without always resizing.
@@ -494,6 +520,9 @@ async function start() {
     const layout = new Layout(display);
     const firstLayout = layout.apply();
     window.addEventListener('resize', () => layout.apply());
+    // The rest of the page changes the room left: a keypad shown for touch, a longer status.
+    const observer = new ResizeObserver(() => layout.apply());
+    for (const id of ['turn', 'status', 'keypad', 'options']) observer.observe(document.getElementById(id));
     const toggle = document.getElementById('show-keypad');
     toggle.addEventListener('click', () => {
         const shown = document.body.classList.toggle('keypad');
@@ -580,6 +609,27 @@ async function start() {
     }
     const screen = document.getElementById('screen');
     screen.addEventListener('pointerdown', () => audio.startOnGesture());
+    // A selection that spills beyond the screen copies the screen's part, row by row.
+    document.addEventListener('copy', event => {
+        const selection = window.getSelection();
+        if (!selection || selection.rangeCount === 0) return;
+        const range = selection.getRangeAt(0), text = display.text;
+        if (!range.intersectsNode(text) || text.contains(range.commonAncestorContainer)) return;
+        const whole = document.createRange();
+        whole.selectNodeContents(text);
+        const startsBefore = range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0;
+        const endsAfter = range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0;
+        let copied;
+        if (startsBefore && endsAfter) {
+            copied = display.textRows.map(div => div.textContent).join('\n');
+        } else {
+            if (!startsBefore) whole.setStart(range.startContainer, range.startOffset);
+            if (!endsAfter) whole.setEnd(range.endContainer, range.endOffset);
+            copied = whole.toString();
+        }
+        event.clipboardData.setData('text/plain', copied);
+        event.preventDefault();
+    });
     // At the end a tap or click on the screen starts again, as a key does; a selection does not.
     screen.addEventListener('click', () => {
         if (ended && (window.getSelection()?.isCollapsed ?? true)) deliver(0x20);
@@ -595,6 +645,8 @@ async function start() {
             return at ? Array.from(module.HEAPU8.subarray(at, at + 4000)) : null;
         },
         textRows: () => display.textRows.map(div => div.textContent),
+        // The cell size the window asks for is the one drawn.
+        settled: () => layout.settled(),
         cursor: () => display.cursorState,
         status: () => statusLine.textContent,
         chimeTicks: () => {
