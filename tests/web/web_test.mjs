@@ -505,6 +505,217 @@ test('a screen stretched by the browser from 8 x 16 cells fails the glyph check'
     await page.close();
 });
 
+const squash = text => text.replace(/\s+/g, ' ').trim();
+
+test('the screen as text: the accessibility tree names the results, the live region says them, copying gives the screen', async () => {
+    const { page, errors } = await openPage();
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await typeLine(page, '14.2');
+    const cells = await waitForRow(page, 23, row => /6\.97 m/.test(row), 'the balun');
+    const wanted = expectedResults(14.2);
+
+    const session = await page.context().newCDPSession(page);
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const names = nodes.filter(n => !n.ignored).map(n => squash(String(n.name?.value ?? '')));
+    for (const [name, value] of wanted) {
+        assert.ok(names.some(n => n.includes(squash(name)) && n.includes(squash(value))) ||
+            (names.some(n => n.includes(squash(name))) && names.some(n => n.includes(squash(value)))),
+            `the accessibility tree names ${name} ${value}`);
+    }
+    const live = await page.evaluate(() => {
+        const region = document.querySelector('[aria-live]');
+        return { text: region.textContent, polite: region.getAttribute('aria-live') };
+    });
+    assert.equal(live.polite, 'polite');
+    for (const [name, value] of wanted) assert.ok(live.text.includes(`${name}, ${value}`), `announced: ${name}, ${value}`);
+
+    // Select all and copy: the screen's 25 rows, nothing of the controls around it.
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+c');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.deepEqual(copied.split('\n'), screenText(cells).map(r => r.trimEnd()));
+    // A part of one row copies as it stands there.
+    const part = await page.evaluate(() => {
+        const row = document.querySelectorAll('#text div')[20].firstChild;
+        const range = document.createRange();
+        range.setStart(row, 1);
+        range.setEnd(row, 15);
+        const selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        return selection.toString();
+    });
+    assert.equal(part, rowText(cells, 21).slice(1, 15));
+    await page.keyboard.press('Control+c');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), rowText(cells, 21).slice(1, 15));
+
+    // Printed, the text layer is the page: dark, visible text, no canvas.
+    await page.emulateMedia({ media: 'print' });
+    const printed = await page.evaluate(() => ({
+        canvas: getComputedStyle(document.getElementById('cells')).display,
+        color: getComputedStyle(document.getElementById('text')).color,
+        keypad: getComputedStyle(document.getElementById('options')).display,
+    }));
+    assert.deepEqual(printed, { canvas: 'none', color: 'rgb(0, 0, 0)', keypad: 'none' });
+    mkdirSync(artifacts, { recursive: true });
+    await page.pdf({ path: join(artifacts, 'web-14.2-printed.pdf') }).catch(() => {}); // headless only
+    await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('keyboard only: Tab leaves the screen, the keypad opens and types, an E entry and a negative one', async () => {
+    const { page, errors } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await typeLine(page, '1.42E1');
+    const expected = nativeScreens(['1.42E1', '-14.2']);
+    let cells = await waitForRow(page, 21, row => row.trimEnd() === expected[0][20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[0].map(r => r.trimEnd()));
+
+    // Tab moves the focus to the keypad's switch and hands the program nothing.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'show-keypad');
+    assert.deepEqual(await cellsOf(page), cells);
+    await page.keyboard.press('Enter'); // opens the keypad, is not the program's key
+    assert.equal(await page.evaluate(() => document.getElementById('show-keypad').getAttribute('aria-expanded')), 'true');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keypad')).display), 'grid');
+    assert.deepEqual(await cellsOf(page), cells);
+    // Shift+Tab walks back into the keypad; Space and Enter press the focused key.
+    const focusKey = async key => {
+        for (let i = 0; i < 40; ++i) {
+            if (await page.evaluate(k => document.activeElement?.dataset?.key === k, key)) return;
+            await page.keyboard.press('Shift+Tab');
+        }
+        assert.fail(`the ${key} key was never reached`);
+    };
+    await focusKey('Enter');
+    await page.keyboard.press('Space'); // any key: the choice
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await focusKey('S');
+    await page.keyboard.press('Enter');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    for (const key of ['-', '1', '4', '.', '2', 'Enter']) {
+        await focusKey(key);
+        await page.keyboard.press('Enter');
+    }
+    cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the negative boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
+    // Typed keys still reach the program while a key of the keypad has the focus.
+    await page.keyboard.press('x');
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.antena.ended());
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// A tap where an element is, as a finger gives it.
+async function tap(page, session, selector) {
+    const box = await page.locator(selector).boundingBox();
+    const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+test('touch only, on a phone held upright: an E entry, the trap, a negative entry, the end and a tap to start again', async () => {
+    const { page, errors } = await openPage();
+    const session = await page.context().newCDPSession(page);
+    await emulate(page, session, sizes[3]);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    const keys = async text => {
+        for (const key of text) await tap(page, session, `#keypad button[data-key="${key}"]`);
+        await tap(page, session, '#keypad button[data-key="Enter"]');
+    };
+    const expected = nativeScreens(['142E-1', '-7,1']);
+    await keys('142E-1');
+    let cells = await waitForRow(page, 21, row => row.trimEnd() === expected[0][20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[0].map(r => r.trimEnd()));
+    mkdirSync(screenshots, { recursive: true });
+    const shot = await session.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(screenshots, 'web-upright-phone-results.png'), Buffer.from(shot.data, 'base64'));
+    await tap(page, session, '#keypad button[data-key="0"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await tap(page, session, '#keypad button[data-key="S"]');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    // 150 / 1E-37 overflows: the trap takes it once and the drawing comes back.
+    await keys('1E-37');
+    await waitForBeeps(page, 1);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the drawing again');
+    await keys('-7,1');
+    cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the negative boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
+    await tap(page, session, '#keypad button[data-key="Escape"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await tap(page, session, '#keypad button[data-key="T"]');
+    await page.waitForFunction(() => window.antena.ended());
+    assert.match(await page.evaluate(() => window.antena.status()), /toque la pantalla/);
+    await tap(page, session, '#screen');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt of a new run');
+    assert.equal(await page.evaluate(() => window.antena.ended()), false);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('?f=14.2 types the frequency: the results as the terminal edition shows them', async () => {
+    const requested = [];
+    const { page, errors } = await openPage('?f=14.2&mute');
+    page.on('request', request => requested.push(new URL(request.url()).pathname));
+    const expected = nativeScreen('14.2');
+    await waitForRow(page, 21, row => row.trimEnd() === expected[20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(await cellsOf(page)).map(r => r.trimEnd()), expected.map(r => r.trimEnd()));
+    // Muted, the audio module is never fetched.
+    await page.keyboard.press('Space');
+    await page.keyboard.press('T');
+    await page.waitForFunction(() => window.antena.ended());
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map(e => new URL(e.name).pathname));
+    assert.ok(!fetched.concat(requested).some(p => p.endsWith('antena_audio.wasm')), fetched.join(' '));
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('the audio module is fetched at the first gesture, not before', async () => {
+    const { page } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    const audioFetched = () => page.evaluate(() => performance.getEntriesByType('resource').some(e => e.name.endsWith('antena_audio.wasm')));
+    assert.equal(await audioFetched(), false);
+    await page.keyboard.press('1');
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some(e => e.name.endsWith('antena_audio.wasm')));
+    await page.close();
+});
+
+test('once visited, the page starts with no network, and can be installed', async () => {
+    const { page, errors } = await openPage('', null, { offline: true });
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const manifest = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel=manifest]');
+        return (await fetch(link.href)).json();
+    });
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.length > 0 && manifest.start_url);
+    try {
+        await browser.context.setOffline(true);
+        for (const query of ['', '?f=14.2']) {
+            await page.goto(server.url + query);
+            await waitForRow(page, 19, row => row.slice(49, 71) === prompt || /14\.2/.test(row), `the first screen offline (${query})`);
+        }
+        await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the results offline');
+        const cell = await pageCell(page);
+        assert.ok(cell.width > 0);
+    } finally {
+        await browser.context.setOffline(false);
+        await page.evaluate(async () => {
+            for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+            for (const name of await caches.keys()) await caches.delete(name);
+        });
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
 test('notes queued before the first gesture wait for it, then play: the drawing missing', async () => {
     const page = await browser.context.newPage();
     await page.route('**/antena1.cdr', route => route.fulfill({ status: 404, body: '' }));

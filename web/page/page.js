@@ -609,25 +609,23 @@ async function start() {
     }
     const screen = document.getElementById('screen');
     screen.addEventListener('pointerdown', () => audio.startOnGesture());
-    // A selection that spills beyond the screen copies the screen's part, row by row.
+    // A selection that touches the screen copies the screen's part of it, row by row, and
+    // nothing of the controls around it.
     document.addEventListener('copy', event => {
         const selection = window.getSelection();
         if (!selection || selection.rangeCount === 0) return;
-        const range = selection.getRangeAt(0), text = display.text;
-        if (!range.intersectsNode(text) || text.contains(range.commonAncestorContainer)) return;
-        const whole = document.createRange();
-        whole.selectNodeContents(text);
-        const startsBefore = range.compareBoundaryPoints(Range.START_TO_START, whole) <= 0;
-        const endsAfter = range.compareBoundaryPoints(Range.END_TO_END, whole) >= 0;
-        let copied;
-        if (startsBefore && endsAfter) {
-            copied = display.textRows.map(div => div.textContent).join('\n');
-        } else {
-            if (!startsBefore) whole.setStart(range.startContainer, range.startOffset);
-            if (!endsAfter) whole.setEnd(range.endContainer, range.endOffset);
-            copied = whole.toString();
+        const range = selection.getRangeAt(0);
+        if (!range.intersectsNode(display.text)) return;
+        const lines = [];
+        for (const div of display.textRows) {
+            if (!range.intersectsNode(div)) continue;
+            const text = div.textContent, node = div.firstChild;
+            let from = 0, to = text.length;
+            if (node && range.startContainer === node) from = range.startOffset;
+            if (node && range.endContainer === node) to = range.endOffset;
+            lines.push(text.slice(from, to));
         }
-        event.clipboardData.setData('text/plain', copied);
+        event.clipboardData.setData('text/plain', lines.join('\n'));
         event.preventDefault();
     });
     // At the end a tap or click on the screen starts again, as a key does; a selection does not.
