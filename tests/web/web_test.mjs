@@ -635,6 +635,12 @@ test('touch only, on a phone held upright: an E entry, the trap, a negative entr
     mkdirSync(screenshots, { recursive: true });
     const shot = await session.send('Page.captureScreenshot', { format: 'png' });
     writeFileSync(join(screenshots, 'web-upright-phone-results.png'), Buffer.from(shot.data, 'base64'));
+    // A smaller one for the README: the same phone at two device pixels a CSS pixel.
+    // (Emulation that changes only the ratio tells the page nothing: a size between.)
+    await emulate(page, session, sizes[4]);
+    await emulate(page, session, { ...sizes[3], dpr: 2 });
+    const small = await session.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(screenshots, 'web-upright-phone-small.png'), Buffer.from(small.data, 'base64'));
     await tap(page, session, '#keypad button[data-key="0"]'); // any key
     await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
     await tap(page, session, '#keypad button[data-key="S"]');
