@@ -159,10 +159,19 @@ async function expectGlyph(page, cells, row, column, foreground) {
     }
 }
 
-// The text layer holds the cell storage's text, row for row, as it stands now.
+// The text layer holds the cell storage's text, row for row, once the frame that paints the
+// canvas is out (it follows the canvas by a frame).
 async function expectTextLayer(page, what) {
-    const { cells, layer } = await page.evaluate(() => ({ cells: window.antena.cells(), layer: window.antena.textRows() }));
-    assert.deepEqual(layer, screenText(cells).map(r => r.trimEnd()), `the text layer ${what}`);
+    const deadline = Date.now() + 2000;
+    for (;;) {
+        const { cells, layer } = await page.evaluate(() => ({ cells: window.antena.cells(), layer: window.antena.textRows() }));
+        const expected = screenText(cells).map(r => r.trimEnd());
+        if (JSON.stringify(layer) === JSON.stringify(expected) || Date.now() > deadline) {
+            assert.deepEqual(layer, expected, `the text layer ${what}`);
+            return;
+        }
+        await page.waitForTimeout(10);
+    }
 }
 
 // The twelve results for a frequency, reckoned here from their constants, with the names the

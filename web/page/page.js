@@ -93,6 +93,25 @@ class CanvasConsole {
         this.cursorState = { row: 1, column: 1, visible: false };
         this.listeners = [];
         this.cell = null;
+        this.dirtyRows = new Set();
+        this.textPending = false;
+        this.presented = false;
+        // Cells whose glyph is on the blinking layer: only those need it written.
+        this.overlayUsed = new Uint8Array(rows * columns);
+    }
+
+    // Only changed rows are written into the text layer, after the frame that paints the
+    // canvas: laying out text is the slower part, and the picture comes first.
+    scheduleText() {
+        if (this.textPending || this.dirtyRows.size === 0) return;
+        this.textPending = true;
+        requestAnimationFrame(() => setTimeout(() => this.flushText(), 0));
+    }
+
+    flushText() {
+        this.textPending = false;
+        for (const r of this.dirtyRows) this.textRows[r].textContent = rowText(this.shown, r).trimEnd();
+        this.dirtyRows.clear();
     }
 
     // A new cell size: the canvases sized in device pixels, everything drawn again.
@@ -108,11 +127,6 @@ class CanvasConsole {
             context.canvas.width = width;
             context.canvas.height = height;
         }
-        this.baseImage = this.base.createImageData(width, height);
-        this.overlayImage = this.overlay.createImageData(width, height);
-        this.basePixels = new Uint32Array(this.baseImage.data.buffer);
-        this.overlayPixels = new Uint32Array(this.overlayImage.data.buffer);
-        this.canvasWidth = width;
         // The canvases are laid out one CSS pixel a canvas pixel and scaled down by the ratio:
         // a transform keeps the exact scale, where a CSS size would be rounded to layout's
         // 64ths of a pixel and miss the device grid by a hair (a dropped column).
@@ -130,7 +144,12 @@ class CanvasConsole {
         this.screen.style.height = `${cssHeight}px`;
         this.layOutText(cssWidth, cssHeight);
         this.fresh = true;
-        this.present(this.shown, this.cursorState.row, this.cursorState.column, this.cursorState.visible);
+        this.overlayUsed.fill(0);
+        this.cellImages = new Map();
+        // Before the program's first screen there is nothing to draw: the empty canvas is the
+        // black screen, and the first present draws every cell anyway.
+        if (this.presented)
+            this.present(this.shown, this.cursorState.row, this.cursorState.column, this.cursorState.visible);
     }
 
     // The text layer's rows are as high as the cells, each stretched to the screen's width.
@@ -153,7 +172,8 @@ class CanvasConsole {
     }
 
     present(cells, row, column, cursorVisible) {
-        let top = rows, bottom = -1, left = columns, right = -1;
+        if (cells !== this.shown) this.presented = true;
+        let bottom = -1;
         for (let r = 0; r < rows; ++r) {
             let changed = false;
             for (let c = 0; c < columns; ++c) {
@@ -162,12 +182,10 @@ class CanvasConsole {
                     continue;
                 changed = true;
                 this.drawCell(r, c, cells[i], cells[i + 1]);
-                left = Math.min(left, c); right = Math.max(right, c);
             }
             if (!changed) continue;
-            top = Math.min(top, r); bottom = Math.max(bottom, r);
-            // Only changed rows are written into the text layer.
-            this.textRows[r].textContent = rowText(cells, r).trimEnd();
+            bottom = r;
+            this.dirtyRows.add(r);
         }
         if (cells !== this.shown) this.shown.set(cells);
         this.fresh = false;
@@ -176,42 +194,51 @@ class CanvasConsole {
             let blinking = false;
             for (let i = 1; i < 4000 && !blinking; i += 2) blinking = (cells[i] & 0x80) !== 0;
             this.overlay.canvas.classList.toggle('blinking', blinking);
-            const { width, height } = this.drawn;
-            const x = left * width, y = top * height;
-            const w = (right - left + 1) * width, h = (bottom - top + 1) * height;
-            this.base.putImageData(this.baseImage, 0, 0, x, y, w, h);
-            this.overlay.putImageData(this.overlayImage, 0, 0, x, y, w, h);
         }
         this.placeCursor(row, column, cursorVisible);
+        this.scheduleText();
         for (const listener of this.listeners) listener();
     }
 
-    drawCell(r, c, character, attribute) {
+    // A cell's pixels (base and blinking layer) for a character and attribute, drawn once
+    // per cell size: a screen holds few different ones.
+    cellImage(character, attribute) {
+        const key = (character << 8) | attribute;
+        let image = this.cellImages.get(key);
+        if (image) return image;
         const fg = palette[attribute & 0x0f], bg = palette[(attribute >> 4) & 0x07];
         const blink = (attribute & 0x80) !== 0;
         const { font, scale, width, height } = this.drawn;
         const glyphs = resampled ? this.glyphs8x16 : this.glyphs;
-        const rowBytes = (font.width + 7) >> 3;
+        const rowBytes = (font.width + 7) >> 3, top = rowBytes * 8 - 1;
         const glyph = character * font.height * rowBytes;
-        const stride = this.canvasWidth;
-        for (let y = 0; y < font.height; ++y) {
+        const baseData = new ImageData(width, height), overlayData = new ImageData(width, height);
+        image = { baseData, overlayData, blink,
+            base: new Uint32Array(baseData.data.buffer), overlay: new Uint32Array(overlayData.data.buffer) };
+        for (let y = 0; y < height; ++y) {
+            const fy = Math.floor(y / scale);
             let bits = 0;
-            for (let b = 0; b < rowBytes; ++b) bits = (bits << 8) | glyphs[glyph + y * rowBytes + b];
-            const top = rowBytes * 8 - 1;
-            for (let x = 0; x < font.width; ++x) {
-                const on = ((bits >> (top - x)) & 1) !== 0;
+            for (let b = 0; b < rowBytes; ++b) bits = (bits << 8) | glyphs[glyph + fy * rowBytes + b];
+            for (let x = 0; x < width; ++x) {
+                const on = ((bits >> (top - Math.floor(x / scale))) & 1) !== 0;
                 // A blinking cell's glyph lives on the overlay, which the page's style
                 // shows and hides; the base keeps its background.
-                const basePixel = on && !blink ? fg : bg, overlayPixel = on && blink ? fg : 0;
-                for (let sy = 0; sy < scale; ++sy) {
-                    let at = (r * height + y * scale + sy) * stride + c * width + x * scale;
-                    for (let sx = 0; sx < scale; ++sx, ++at) {
-                        this.basePixels[at] = basePixel;
-                        this.overlayPixels[at] = overlayPixel;
-                    }
-                }
+                image.base[y * width + x] = on && !blink ? fg : bg;
+                image.overlay[y * width + x] = on && blink ? fg : 0;
             }
         }
+        this.cellImages.set(key, image);
+        return image;
+    }
+
+    drawCell(r, c, character, attribute) {
+        const image = this.cellImage(character, attribute);
+        const { width, height } = this.drawn;
+        this.base.putImageData(image.baseData, c * width, r * height);
+        // The blinking layer is written only where a glyph blinks or blinked.
+        if (image.blink || this.overlayUsed[r * columns + c] !== 0)
+            this.overlay.putImageData(image.overlayData, c * width, r * height);
+        this.overlayUsed[r * columns + c] = image.blink ? 1 : 0;
     }
 
     placeCursor(row, column, visible) {
