@@ -129,6 +129,7 @@ try {
         for (const [name, server, query] of [['web', web, ''], ['muted', web, '?mute'], ['static', peer, '']]) {
             const page = await newPage(size);
             if (server === web) await instrument(page);
+            const served = server.stats.bytes;
             const fetched = [];
             page.on('requestfinished', request => {
                 const path = new URL(request.url()).pathname.replace(/^\//, '') || 'index.html';
@@ -148,7 +149,18 @@ try {
                 const body = readFileSync(join(root, f));
                 return { plain: t.plain + body.length, gzip: t.gzip + gzipSync(body, { level: 9 }).length };
             }, { plain: 0, gzip: 0 });
-            bytes[name] = { first: sum(first), all: sum(files()), requests: first.length, total: files().length, shown };
+            // The offline copy: every file the service worker keeps, fetched by it.
+            const kept = server === web
+                ? [...new Set([...first, 'sw.js', 'site-version.js', ...await page.evaluate(async () => {
+                    const names = [];
+                    for (const cacheName of await caches.keys())
+                        for (const request of await (await caches.open(cacheName)).keys())
+                            names.push(new URL(request.url).pathname.replace(/^\//, '') || 'index.html');
+                    return names;
+                })])]
+                : first;
+            bytes[name] = { first: sum(first), all: sum(kept), requests: first.length, total: kept.length,
+                served: server.stats.bytes - served };
             if (server === web) {
                 await page.evaluate(async () => {
                     for (const r of await navigator.serviceWorker.getRegistrations()) await r.unregister();
@@ -186,11 +198,11 @@ try {
     for (const size of sizes) {
         const { bytes, timing } = results[size.name];
         console.log(`\n${size.name}`);
-        console.log(`first visit bytes (files as served / gzip -9)   to first full screen      with the offline copy`);
+        console.log(`first visit bytes (files as served / gzip -9)   to first full screen      with the offline copy   bytes served in all`);
         for (const name of ['web', 'muted', 'static']) {
             const b = bytes[name];
             console.log(`  ${name.padEnd(8)} ${String(b.requests).padStart(3)} files ${String(b.first.plain).padStart(8)} / ${String(b.first.gzip).padStart(7)}` +
-                `   ${String(b.total).padStart(3)} files ${String(b.all.plain).padStart(8)} / ${String(b.all.gzip).padStart(7)}`);
+                `   ${String(b.total).padStart(3)} files ${String(b.all.plain).padStart(8)} / ${String(b.all.gzip).padStart(7)}   ${String(b.served).padStart(8)}`);
         }
         console.log(`  web / static gzip to first full screen: ${(bytes.web.first.gzip / bytes.static.first.gzip).toFixed(2)}`);
         console.log(`${''.padEnd(42)}     min   median      max   median / static`);

@@ -103,13 +103,17 @@ class CanvasConsole {
     // Only changed rows are written into the text layer, after the frame that paints the
     // canvas: laying out text is the slower part, and the picture comes first.
     scheduleText() {
-        if (this.textPending || this.dirtyRows.size === 0) return;
+        if (this.textPending || (this.dirtyRows.size === 0 && this.textLaidOut)) return;
         this.textPending = true;
         requestAnimationFrame(() => setTimeout(() => this.flushText(), 0));
     }
 
     flushText() {
         this.textPending = false;
+        if (!this.textLaidOut) {
+            this.layOutText(this.textBox.width, this.textBox.height);
+            this.textLaidOut = true;
+        }
         for (const r of this.dirtyRows) this.textRows[r].textContent = rowText(this.shown, r).trimEnd();
         this.dirtyRows.clear();
     }
@@ -142,7 +146,8 @@ class CanvasConsole {
         const cssWidth = layoutUnits(columns * cell.width / dpr), cssHeight = layoutUnits(rows * cell.height / dpr);
         this.screen.style.width = `${cssWidth}px`;
         this.screen.style.height = `${cssHeight}px`;
-        this.layOutText(cssWidth, cssHeight);
+        this.textBox = { width: cssWidth, height: cssHeight };
+        this.textLaidOut = false;
         this.fresh = true;
         this.overlayUsed.fill(0);
         this.cellImages = new Map();
@@ -150,6 +155,7 @@ class CanvasConsole {
         // black screen, and the first present draws every cell anyway.
         if (this.presented)
             this.present(this.shown, this.cursorState.row, this.cursorState.column, this.cursorState.visible);
+        this.scheduleText();
     }
 
     // The text layer's rows are as high as the cells, each stretched to the screen's width.
