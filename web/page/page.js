@@ -601,7 +601,18 @@ async function start() {
         },
     };
     // The module compiles while the font and the drawing arrive.
-    const [module] = await Promise.all([createAntena({ page }), firstLayout]);
+    // The module the page's head began compiling (streaming where the server says it is
+    // WebAssembly), instantiated here.
+    let failed = null;
+    const instantiateWasm = (imports, receive) => {
+        const compiled = window.antenaModule ?? WebAssembly.compileStreaming(fetch('antena.wasm'));
+        compiled.then(wasm => WebAssembly.instantiate(wasm, imports).then(instance => receive(instance, wasm)))
+            .catch(error => failed?.(error));
+        return {};
+    };
+    const created = createAntena({ page, instantiateWasm });
+    const [module] = await Promise.all([
+        Promise.race([created, new Promise((_, reject) => { failed = reject; })]), firstLayout]);
     display.listeners.push(() => {
         ++hooks.presents;
         results.update(display.shown);
