@@ -151,6 +151,14 @@ class CanvasConsole {
         this.fresh = true;
         this.overlayUsed.fill(0);
         this.cellImages = new Map();
+        // The canvas starts black: a blank cell on black needs no drawing until it changes.
+        this.base.fillStyle = '#000';
+        this.base.fillRect(0, 0, width, height);
+        this.blackCells = new Uint8Array(rows * columns).fill(1);
+        const glyphBytes = this.drawn.font.height * ((this.drawn.font.width + 7) >> 3);
+        const drawnGlyphs = resampled ? this.glyphs8x16 : this.glyphs;
+        this.emptyGlyph = Array.from({ length: 256 }, (_, g) =>
+            drawnGlyphs.subarray(g * glyphBytes, (g + 1) * glyphBytes).every(b => b === 0));
         // Before the program's first screen there is nothing to draw: the empty canvas is the
         // black screen, and the first present draws every cell anyway.
         if (this.presented)
@@ -238,6 +246,10 @@ class CanvasConsole {
     }
 
     drawCell(r, c, character, attribute) {
+        const at = r * columns + c;
+        const black = (attribute & 0xf0) === 0 && this.emptyGlyph[character];
+        if (black && this.blackCells[at] !== 0 && this.overlayUsed[at] === 0) return;
+        this.blackCells[at] = black ? 1 : 0;
         const image = this.cellImage(character, attribute);
         const { width, height } = this.drawn;
         this.base.putImageData(image.baseData, c * width, r * height);
