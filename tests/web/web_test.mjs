@@ -567,8 +567,8 @@ test('the screen as text: the accessibility tree names the results, the live reg
         keypad: getComputedStyle(document.getElementById('options')).display,
     }));
     assert.deepEqual(printed, { canvas: 'none', color: 'rgb(0, 0, 0)', keypad: 'none' });
-    mkdirSync(artifacts, { recursive: true });
-    await page.pdf({ path: join(artifacts, 'web-14.2-printed.pdf') }).catch(() => {}); // headless only
+    mkdirSync(screenshots, { recursive: true });
+    await page.screenshot({ path: join(screenshots, 'web-14.2-print.png'), fullPage: true });
     await page.emulateMedia({ media: 'screen' });
     assert.deepEqual(errors, []);
     await page.close();
