@@ -498,6 +498,13 @@ test('every cell shows its own glyph, in whole device pixels, at every window si
             assert.ok(size >= 18, `${where}: large type (${size}px)`);
         }
     }
+    // Narrower than the smallest font's 480 pixels: shown whole from its left edge, the page
+    // scrolls, nothing is shrunk.
+    await emulate(page, session, { name: '300x500@1', width: 300, height: 500, dpr: 1 });
+    const narrow = await page.evaluate(() => ({ cell: window.antena.display.cell, left: document.getElementById('screen').getBoundingClientRect().left,
+        scroll: document.documentElement.scrollWidth }));
+    assert.deepEqual([narrow.cell.width, narrow.cell.height, narrow.cell.scale], [6, 12, 1]);
+    assert.ok(narrow.left >= 0 && narrow.scroll >= 480, JSON.stringify(narrow));
     assert.deepEqual(errors, []);
     await page.close();
 });
