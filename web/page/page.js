@@ -159,8 +159,7 @@ class CanvasConsole {
         const drawnGlyphs = resampled ? this.glyphs8x16 : this.glyphs;
         this.emptyGlyph = Array.from({ length: 256 }, (_, g) =>
             drawnGlyphs.subarray(g * glyphBytes, (g + 1) * glyphBytes).every(b => b === 0));
-        // Before the program's first screen there is nothing to draw: the empty canvas is the
-        // black screen, and the first present draws every cell anyway.
+        // Before the program's first screen there is nothing more to draw than the black.
         if (this.presented)
             this.present(this.shown, this.cursorState.row, this.cursorState.column, this.cursorState.visible);
         this.scheduleText();
@@ -187,7 +186,7 @@ class CanvasConsole {
 
     present(cells, row, column, cursorVisible) {
         if (cells !== this.shown) this.presented = true;
-        let bottom = -1;
+        let anyChanged = false;
         for (let r = 0; r < rows; ++r) {
             let changed = false;
             for (let c = 0; c < columns; ++c) {
@@ -198,12 +197,12 @@ class CanvasConsole {
                 this.drawCell(r, c, cells[i], cells[i + 1]);
             }
             if (!changed) continue;
-            bottom = r;
+            anyChanged = true;
             this.dirtyRows.add(r);
         }
         if (cells !== this.shown) this.shown.set(cells);
         this.fresh = false;
-        if (bottom >= 0) {
+        if (anyChanged) {
             // The blinking layer is animated only while some cell blinks.
             let blinking = false;
             for (let i = 1; i < 4000 && !blinking; i += 2) blinking = (cells[i] & 0x80) !== 0;
