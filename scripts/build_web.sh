@@ -15,7 +15,7 @@ mkdir -p "$web"
 # Debian's node finds emscripten's JavaScript helpers by itself; another node needs the path.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cache=$(em-config CACHE 2>/dev/null || true)
-[ -n "$cache" ] && [ -w "$cache" ] || export EM_CACHE=$web/emcache
+if [ -z "$cache" ] || [ ! -w "$cache" ]; then export EM_CACHE=$web/emcache; fi
 font=/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
 gzip -dc "$font" >"$web/font.pcf.new" && mv "$web/font.pcf.new" "$web/font.pcf"
 if ! { [ -f "$web/build.ninja" ] ||

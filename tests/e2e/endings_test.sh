@@ -14,7 +14,7 @@ run_case() { # NAME, then the steps as a function
 }
 
 ctrl_c() { keys C-c; }
-ctrl_backslash() { keys 'C-\'; }
+ctrl_backslash() { keys "C-\\"; }
 terminate() { pkill -TERM -f "$exe" || fail "no process to signal"; }
 hang_up() { pkill -HUP -f "$exe" || fail "no process to signal"; }
 fatal_report() {

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Helpers for driving the real binary in a private tmux server at 80 x 25.
 set -euo pipefail
 
