@@ -14,7 +14,9 @@ wine_prefix_ready "$dir"
 # Only this prefix's server is ended, once its programs are done.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "== unit tests under Wine"
-wine "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+wine_started "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+echo "== Wine's lost starts told from the program's failures"
+bash "$top/tests/windows/wine_started_test.sh"
 echo "== print mode and --csv under Wine against the Linux build"
 check_tree "$top/build"
 bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
@@ -27,7 +29,7 @@ cmake --build "$dir" --target windows_zip >>"$dir/setup.log" 2>&1 || {
 }
 unpacked=$(mktemp -d /tmp/antena-zip.XXXXXX)
 python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
-(cd / && wine "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
+(cd / && wine_started "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
     grep '^ Largo del boom ·* 17\.352  m' >/dev/null || {
     rm -rf "$unpacked"
     echo "FAIL: the unpacked antena.exe does not show the 14.2 MHz screen" >&2
