@@ -26,7 +26,9 @@ session_env=(COMSPEC=/bin/sh PATH="$work:$PATH")
 screen_check_options=()
 
 # The 14.2 MHz dialogue's screen: the credit line, and the results (ROW:COLUMN:ATTRIBUTE:TEXT).
+# shellcheck disable=SC2034 # for the tests that source this file
 credit=(22:54:11:"Ramiro Quintal" 22:70:11:QX7RB)
+# shellcheck disable=SC2034
 results_14_2=(17:58:3:"   9.296  m" 15:58:10:"   4.930  m" 13:58:3:"   9.437  m"
               11:58:10:"   4.141  m" 9:58:3:"   9.718  m" 7:58:10:"   4.141  m"
               5:58:3:"  10.070  m" 3:58:10:"   4.141  m" 1:58:3:"  10.563  m"

@@ -28,7 +28,8 @@ check() {
     printf '%s\n' "$@" >"$work/outcomes"
     rm -f "$work/starts"
     wine_started program.exe >"$work/out" 2>"$work/err" || status=$?
-    local have="$status|$(cat "$work/out")|$(cat "$work/err")|$(cat "$work/starts")"
+    local have
+    have="$status|$(cat "$work/out")|$(cat "$work/err")|$(cat "$work/starts")"
     local want="$want_status|$want_out|$want_err|$want_starts"
     if [ "$have" != "$want" ]; then
         echo "FAIL: $name: want '$want', have '$have' (status|stdout|stderr|starts)" >&2
