@@ -52,6 +52,13 @@ def main():
     with open(os.path.join(top, ".clang-tidy"), "rb") as f:
         config = f.read()
     deps = dependencies(build, [object_of(e) for e in entries])
+    # clang-tidy takes one compile command per file whatever the targets that build it: each
+    # file once, by the command of an object that has been built.
+    by_file = {}
+    for e in entries:
+        if e["file"] not in by_file or not deps.get(object_of(by_file[e["file"]])):
+            by_file[e["file"]] = e
+    entries = list(by_file.values())
 
     def key(entry):
         h = hashlib.sha256(version + config + entry["command"].encode())
