@@ -36,7 +36,7 @@ suspend_and_resume() {
     touch "$work/resume"
     wait_for "Frecuencia en Mhz...?"
     sleep 0.2
-    screen_text | grep -q scribbled && fail "no repaint after resume"
+    grep -q scribbled <<<"$(screen_text)" && fail "no repaint after resume"
     [ "$(stty -g <"$tty")" != "$(cat "$work/stty.before")" ] || fail "raw mode not taken back"
     keys 1 4 . 2 Enter
     wait_for "17.352  m"

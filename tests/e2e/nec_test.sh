@@ -60,7 +60,7 @@ status=$?
 set -e
 [ $status = 1 ] || fail "status $status with a failing entry"
 [ "$(wc -l <out.csv)" = 11 ] || fail "CSV has $(wc -l <out.csv) lines, not 11"
-head -1 out.csv | grep -q '^entry,design_mhz,' || fail "CSV header"
+grep -q '^entry,design_mhz,' <<<"$(head -1 out.csv)" || fail "CSV header"
 grep -q "^antena: entry '0': reads as zero" err.txt || fail "no message for the zero entry"
 
 # No temporary file is left, whatever happened.
