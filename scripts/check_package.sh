@@ -5,9 +5,10 @@
 #   scripts/check_package.sh [BUILD_DIR]   (default build/)
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+source "$top/scripts/trees.sh"
 install_missing "${package_packages[@]}"
 dir=${1:-$top/build}
-build_tree "$dir"
+check_tree "$dir"
 version=$(sed -n 's/^project(antena VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 deb="$dir/antena_${version}_$(dpkg --print-architecture).deb"
 rm -f "$deb"

@@ -33,13 +33,20 @@ for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     fi
     lines=$(wc -l <"$f")
     crlf=$(grep -c $'\r$' "$f" || true)
-    [ "$lines" -gt 0 ] && [ "$crlf" = "$lines" ] || fail "$text: $crlf of $lines lines end in CRLF"
+    if [ "$lines" -eq 0 ] || [ "$crlf" != "$lines" ]; then
+        fail "$text: $crlf of $lines lines end in CRLF"
+    fi
 done
 grep -q 'MIT License' "$top/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
 
 # Output to a pipe: no notice, no wait. A run that waited would hang here until the limit.
-out=$(cd "$top" && timeout 60 wine ./antena.exe --version </dev/null | tr -d '\r') ||
+wine_env=$(realpath "$(dirname "$0")/../../scripts/wine_env.sh")
+# shellcheck disable=SC2016 # expanded by the inner shell
+if ! out=$(cd "$top" && timeout 60 bash -c 'source "$1" && wine_started ./antena.exe --version' \
+               _ "$wine_env" </dev/null); then
     fail "a piped run did not end by itself"
+fi
+out=$(tr -d '\r' <<<"$out")
 grep -q '^License MIT' <<<"$out" || fail "--version names no licence: $out"
 if grep -q 'Press any key' <<<"$out"; then fail "a piped run asked for a key"; fi
 [ "$problems" -eq 0 ] || exit 1
