@@ -18,9 +18,13 @@ cache=$(em-config CACHE 2>/dev/null || true)
 [ -n "$cache" ] && [ -w "$cache" ] || export EM_CACHE=$web/emcache
 font=/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
 gzip -dc "$font" >"$web/font.pcf.new" && mv "$web/font.pcf.new" "$web/font.pcf"
+# A tree configured from web/ alone, as it once was, is configured afresh from the top.
+if grep -q '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$' "$web/CMakeCache.txt" 2>/dev/null; then
+    rm -rf "$web/CMakeCache.txt" "$web/CMakeFiles" "$web/build.ninja"
+fi
 if ! { [ -f "$web/build.ninja" ] ||
-       emcmake cmake -S "$top/web" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
-           -DANTENA_FONT="$web/font.pcf"; } >"$web/setup.log" 2>&1 ||
+       emcmake cmake -S "$top" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
+           -DANTENA_FONT="$web/font.pcf" -DANTENA_WERROR=ON; } >"$web/setup.log" 2>&1 ||
    ! cmake --build "$web" -j 6 >>"$web/setup.log" 2>&1; then
     cat "$web/setup.log" >&2
     echo "web build failed in $web" >&2

@@ -5,9 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 dir="$top/build-tsan"
 mkdir -p "$dir"
-if ! { [ -f "$dir/build.ninja" ] ||
-       CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-           -DANTENA_TSAN=ON; } >"$dir/setup.log" 2>&1 ||
+if ! CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DANTENA_SANITIZER=thread -DANTENA_WERROR=ON >"$dir/setup.log" 2>&1 ||
    ! cmake --build "$dir" --target antena_race_tests -j 6 >>"$dir/setup.log" 2>&1; then
     cat "$dir/setup.log" >&2
     echo "thread-sanitizer build failed in $dir" >&2

@@ -18,9 +18,9 @@ targets=("$@")
 
 dir="$top/build-fuzz"
 mkdir -p "$dir"
-if ! { [ -f "$dir/build.ninja" ] ||
-       cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-             -DCMAKE_CXX_COMPILER=clang++-14 -DANTENA_FUZZ=ON; } >"$dir/setup.log" 2>&1 ||
+if ! cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DCMAKE_CXX_COMPILER=clang++-14 -DANTENA_FUZZ=ON -DANTENA_SANITIZER=address \
+         -DANTENA_WERROR=ON >"$dir/setup.log" 2>&1 ||
    ! cmake --build "$dir" --target fuzz_all >>"$dir/setup.log" 2>&1; then
     cat "$dir/setup.log" >&2
     echo "fuzz build failed in $dir" >&2
