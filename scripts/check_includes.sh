@@ -12,7 +12,7 @@ rules=(
     "console  |                                                | no"
     "calc     | console                                        | no"
     "analysis | calc console                                   | no"
-    "portable | console                                        | no"
+    "portable | calc console                                   | no"
     "posix    | app calc console analysis portable             | yes"
     "windows  | app calc console portable                      | yes"
     "web      | calc console portable                          | yes"
