@@ -74,8 +74,6 @@ class Terminal final : public HostConsole {
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
-    // True when COLORTERM announces 24-bit colour.
-    static bool announcesTruecolor(const char* colorterm);
     static constexpr int minimumColumns = 80;
     static constexpr int minimumRows = 24;
 

@@ -1,4 +1,4 @@
-#include "app/interactive.h"
+#include "posix/terminal_edition.h"
 
 #include "portable/edition_runner.h"
 #include "posix/audio_device.h"
@@ -12,7 +12,7 @@
 namespace antena {
 
 // The program on the controlling terminal, with the host's sound, files and processes.
-int runInteractive(const Settings& settings) {
+int runTerminalEdition(const Settings& settings) {
     std::unique_ptr<Terminal> terminal;
     try {
         terminal = std::make_unique<Terminal>(TerminalOptions{.truecolor = settings.truecolor,

@@ -16,7 +16,7 @@ rules=(
     "posix    | app calc console analysis portable             | yes"
     "windows  | app calc console portable                      | yes"
     "web      | calc console portable                          | yes"
-    "app      | calc console analysis portable posix windows   | yes"
+    "app      | calc console analysis portable                 | no"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
 

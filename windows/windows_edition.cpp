@@ -1,7 +1,7 @@
 // The interactive calculator in a Windows console: the same program as on the terminal,
 // with the console, waveOut sound, files beside the executable and the companion program
 // through the command interpreter.
-#include "app/interactive.h"
+#include "windows/windows_edition.h"
 
 #include "portable/edition_runner.h"
 #include "windows/files.h"
@@ -14,7 +14,7 @@
 
 namespace antena {
 
-int runInteractive(const Settings& settings) {
+int runWindowsEdition(const Settings& settings) {
     std::unique_ptr<WindowsConsole> console;
     try {
         console = std::make_unique<WindowsConsole>();
@@ -24,7 +24,6 @@ int runInteractive(const Settings& settings) {
     }
     WindowsFileReader files(executableDirectory());
     WindowsProcessRunner processes(console.get());
-    // COMSPEC names the interpreter: Windows sets it for every process.
     EditionRunner runner({.console = *console,
                           .makeSound =
                               [&settings](SoundListener* listener) {
@@ -32,7 +31,8 @@ int runInteractive(const Settings& settings) {
                               },
                           .files = files,
                           .processes = processes,
-                          .environment = settings.environment});
+                          .environment = settings.environment,
+                          .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
 }
 
