@@ -9,7 +9,20 @@
 
 namespace antena {
 
-// Metres, each a constant divided by the frequency in MHz.
+// Metres, each a constant divided by the frequency in MHz. The fields are named after their
+// constants; what each one is on the antenna:
+//
+//   field          metres            on the antenna
+//   length150      150 / f           reflector
+//   length143      143 / f           driven element
+//   length138      138 / f           director 1
+//   length134      134 / f           director 2
+//   length132      132 / f           director 3
+//   gap588         58.8 / f          spacing reflector-driven, driven-director 1 and
+//                                    director 1-director 2
+//   gap70          70 / f            spacing director 2-director 3
+//   overallLength  gap70 + 3 gap588  boom
+//   length066      0.66 x 150 / f    half-wave coaxial balun (velocity factor 0.66)
 struct AntennaResults {
     Single length132 = 0;
     Single length134 = 0;
@@ -29,7 +42,7 @@ void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& ru
 // The twelve outputs, in their order, rows, columns, colours and field formats.
 void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format);
 
-inline void ComputeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
+inline void computeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
                            TextScreen& screen, FieldFormat& format) {
     computeDimensions(frequencyMHz, results, runTime);
     showDimensions(results, screen, format);
