@@ -25,7 +25,7 @@ antena_alone() {
         cmake --build "$work/clone/build" --target antena >/dev/null
 }
 
-for i in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
     for what in first_run antena_alone; do
         rm -rf "$work/clone"
         start=$(date +%s.%N)
