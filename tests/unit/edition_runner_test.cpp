@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <map>
 #include <new>
@@ -74,7 +75,7 @@ class MemoryFiles final : public FileReader {
         std::size_t at = 0;
         std::variant<std::size_t, PlatformFailure> read(std::span<std::uint8_t> buf) override {
             const std::size_t n = std::min(buf.size(), bytes.size() - at);
-            std::copy_n(bytes.begin() + static_cast<long>(at), n, buf.begin());
+            std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, buf.begin());
             at += n;
             return n;
         }
@@ -130,10 +131,10 @@ struct EditionRun {
         return status;
     }
 
-    long count(const std::string& event) const {
+    std::ptrdiff_t count(const std::string& event) const {
         return std::count(console.events.begin(), console.events.end(), event);
     }
-    long position(const std::string& event) const {
+    std::ptrdiff_t position(const std::string& event) const {
         auto it = std::find(console.events.begin(), console.events.end(), event);
         return it == console.events.end() ? -1 : it - console.events.begin();
     }
@@ -153,9 +154,9 @@ TEST(EditionRunner, RunsTheDialogueHandsTheConsoleOverAndRestoresItAtTheEnd) {
     EXPECT_EQ(r.run(), 0);
     const auto& events = r.console.events;
     // The launch runs between the hand-over and the take-back.
-    const long over = r.position("handOver");
+    const std::ptrdiff_t over = r.position("handOver");
     ASSERT_GE(over, 0);
-    ASSERT_LT(over + 2, static_cast<long>(events.size()));
+    ASSERT_LT(over + 2, static_cast<std::ptrdiff_t>(events.size()));
     EXPECT_EQ(events[static_cast<std::size_t>(over + 1)], "run /bin/sh");
     EXPECT_EQ(events[static_cast<std::size_t>(over + 2)], "takeBack");
     // The last screen is shown, then the console given back, once.
@@ -172,7 +173,7 @@ TEST(EditionRunner, OpensTheDeviceAtTheFirstKeyWaitWithTheScreenShown) {
     EditionRun r("14.2\rkS7\rkT");
     ASSERT_EQ(r.run(), 0);
     EXPECT_EQ(r.count("openDevice"), 1);
-    const long opened = r.position("openDevice");
+    const std::ptrdiff_t opened = r.position("openDevice");
     ASSERT_GE(opened, 1);
     EXPECT_EQ(r.console.events[static_cast<std::size_t>(opened - 1)], "present");
     EXPECT_EQ(r.console.events[static_cast<std::size_t>(opened + 1)], "waitKey");
