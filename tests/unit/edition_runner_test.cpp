@@ -116,7 +116,7 @@ std::vector<std::uint8_t> drawing() {
 
 struct EditionRun {
     explicit EditionRun(const std::string& typed, bool muted = false, bool device = false)
-        : console(typed), processes(console), muted_(muted), device_(device) {
+        : console(typed), processes(console), mutedSound(muted), withDevice(device) {
         files.files["antena1.cdr"] = drawing();
     }
 
@@ -142,9 +142,9 @@ struct EditionRun {
     RecordingConsole console;
     MemoryFiles files;
     LoggedProcesses processes;
-    bool muted_, device_;
+    bool mutedSound, withDevice;
     HostSoundMaker makeSound = [this](SoundListener* listener) {
-        return std::make_unique<FakeHostSound>(listener, console, muted_, device_);
+        return std::make_unique<FakeHostSound>(listener, console, mutedSound, withDevice);
     };
     bool shownAfterRun = false;
 };
