@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace antena {
@@ -17,6 +18,9 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
+    std::optional<double> heightM;                      // --height: over ground
+    std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
+    bool perfectGround = false;                         // --ground perfect
 };
 
 // Takes the analysis option at arguments[index] (and its value, moving index past it).
