@@ -6,8 +6,3 @@ add_compile_options(-Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wsh
 if(ANTENA_WERROR)
     add_compile_options(-Werror)
 endif()
-# GCC's -Wmaybe-uninitialized reports false positives under the sanitizers' instrumentation
-# (std::regex's own states, in GCC 12); the uninstrumented trees keep it.
-if(ANTENA_SANITIZER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-maybe-uninitialized)
-endif()
