@@ -87,8 +87,9 @@ int run(const CommandLine& cl) {
                              "run; write the deck with --nec and open it in a NEC-2 program\n");
         return 1;
 #else
-        Nec2cSimulator nec2c;
-        return runAnalysis(cl.entries, cl.analysis, cl.csv, nec2c, stdout, stderr);
+        Nec2cSimulator nec2c("nec2c", cl.analysis.timeoutSeconds);
+        BatchEntries entries(cl.entries, stdin);
+        return runAnalysis(entries, cl.analysis, cl.csv, nec2c, stdout, stderr);
 #endif
     }
     case CommandLine::Mode::Interactive: break;
