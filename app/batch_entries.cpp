@@ -16,6 +16,14 @@ namespace antena {
 
 namespace {
 
+int descriptorOf(std::FILE* in) {
+#ifdef _WIN32
+    return _fileno(in);
+#else
+    return fileno(in);
+#endif
+}
+
 // One read of at most `size` bytes: the count, 0 at the end, or -1 with errno set.
 long long readSome(std::FILE* in, int fd, char* data, std::size_t size) {
     if (fd < 0) { // a stream with no descriptor of its own
@@ -36,7 +44,8 @@ long long readSome(std::FILE* in, int fd, char* data, std::size_t size) {
 } // namespace
 
 LineReader::LineReader(std::FILE* in, std::size_t block)
-    : in_(in), fd_(in != nullptr ? fileno(in) : -1), buffer_(std::max<std::size_t>(block, 1)) {
+    : in_(in), fd_(in != nullptr ? descriptorOf(in) : -1),
+      buffer_(std::max<std::size_t>(block, 1)) {
     if (in == nullptr) {
         ended_ = true;
         error_ = EBADF;
