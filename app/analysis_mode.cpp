@@ -222,6 +222,8 @@ class ParallelAnalysis {
     }
 
     int status() const { return status_; }
+    // The errno of the first failed write of a report (errno is the writer thread's own).
+    int writeError() const { return writeError_; }
     std::vector<AnalysedDesign>& designs() { return designs_; }
 
   private:
@@ -316,7 +318,7 @@ class ParallelAnalysis {
             writeText(out_, formatReport(design));
             reported_ = true;
         }
-        std::fflush(out_);
+        if (std::fflush(out_) != 0 && writeError_ == 0) writeError_ = errno;
         if (request_.patternFile) {
             designs_.push_back(std::move(design));
             keptEntries_.push_back(std::move(job)); // the design's entry points into it
@@ -351,6 +353,7 @@ class ParallelAnalysis {
 
     // The writer's (printing_ hands it from thread to thread under the mutex).
     int status_ = 0;
+    int writeError_ = 0;
     bool reported_ = false, missingSaid_ = false;
     std::vector<AnalysedDesign> designs_;
     std::vector<std::unique_ptr<Job>> keptEntries_;
@@ -365,6 +368,7 @@ int runAnalysis(EntrySource& entries, const AnalysisRequest& request, bool csv,
     analysis.run(entries);
     int status = analysis.status();
     if (reportReadError(entries, err)) status = 1;
+    if (analysis.writeError() != 0) errno = analysis.writeError(); // for the message
     if (request.patternFile) {
         std::vector<AnalysedDesign>& designs = analysis.designs();
         if (designs.empty()) {

@@ -10,6 +10,7 @@
 #else
 #include "posix/file_reader.h"
 #include "posix/nec2c_simulator.h"
+#include "posix/standard_descriptors.h"
 #include <unistd.h>
 #endif
 
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
     // Whatever escapes (a thread that cannot be made, a terminal that went away while
     // hang-ups are ignored): by the time it is caught here the terminal has been given back
     // by the objects that held it; one line says what happened.
+#ifndef _WIN32
+    holdClosedStandardDescriptors();
+#endif
     try {
         return run(parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)));
     } catch (const std::exception& e) {

@@ -256,6 +256,19 @@ check(status == 1 and bytes(r.out).count(b"\n7.1,7.1,") == 5 and
       "stdin: status %s, %r" % (status, bytes(r.err)))
 r.clean("stdin")
 
+# Closed standard descriptors: no file the runs open takes their numbers. A closed output is
+# a write error; a closed input after an entry gives that entry's rows, then the error.
+case("closed output")
+p = subprocess.run(["bash", "-c", '"$0" --analyze --csv 14.2 7.1 >&-', binary],
+                   capture_output=True, env=dict(os.environ, PATH=stand_in + ":" + os.environ["PATH"]))
+check(p.returncode == 1 and p.stderr == b"antena: cannot write the output: Bad file descriptor\n",
+      "closed output: status %s, %r" % (p.returncode, p.stderr))
+case("an entry, then a closed input")
+p = subprocess.run(["bash", "-c", '"$0" --analyze --csv 14.2 - <&-', binary], capture_output=True)
+check(p.returncode == 1 and p.stdout.count(b"\n14.2,14.2,") == 5 and
+      p.stderr == b"antena: standard input: Bad file descriptor\n",
+      "entry, closed input: status %s, %r" % (p.returncode, p.stderr))
+
 # No nec2c at all: one line for the whole run, from arguments as from standard input.
 for args, given in ((["--analyze", "14.2", "7.1", "21.2", "28.5"], None),
                     (["--analyze", "-"], b"14.2\n7.1\n21.2\n")):
