@@ -248,7 +248,10 @@ os.write(writer, b"14.2\n")
 r.pump(5)
 check(bytes(r.out).count(b"\n14.2,14.2,") == 5, "stdin: no rows for the first line: %r" %
       bytes(r.out)[:300])
-os.write(writer, b"7.1\r\n0\n")
+try:
+    os.write(writer, b"7.1\r\n0\n")
+except BrokenPipeError:
+    pass  # it has ended already: the checks below say so
 os.close(writer)
 status, took = r.end(30)
 check(status == 1 and bytes(r.out).count(b"\n7.1,7.1,") == 5 and
@@ -277,8 +280,11 @@ for args, given in ((["--analyze", "14.2", "7.1", "21.2", "28.5"], None),
     stdin = subprocess.PIPE if given else subprocess.DEVNULL
     r = Run(args, stdin=stdin, path=empty)
     if given:
-        r.process.stdin.write(given)
-        r.process.stdin.close()
+        try:
+            r.process.stdin.write(given)
+            r.process.stdin.close()
+        except BrokenPipeError:
+            pass
     status, took = r.end(10)
     check(status == 1 and bytes(r.err) ==
           b"antena: nec2c is not installed: install it with 'sudo apt-get install nec2c'\n",
