@@ -229,9 +229,11 @@ class Child {
     }
     // Until it may have exited, or an ending signal has come, at most `milliseconds`.
     void pause(long long milliseconds) {
-        pollfd fds[2] = {{pidfd_, POLLIN, 0}, {SimulationSignals::wakeDescriptor(), POLLIN, 0}};
-        // Without a process descriptor (an old kernel, an emulator) the wait is in steps.
-        if (pidfd_ < 0) milliseconds = std::min(milliseconds, 50LL);
+        const int wake = SimulationSignals::wakeDescriptor();
+        pollfd fds[2] = {{pidfd_, POLLIN, 0}, {wake, POLLIN, 0}};
+        // Without a process descriptor (an old kernel, an emulator) or a wake pipe, the wait
+        // is in steps.
+        if (pidfd_ < 0 || wake < 0) milliseconds = std::min(milliseconds, 50LL);
         ::poll(fds, 2, static_cast<int>(std::min(milliseconds, 1000000LL)));
     }
 
