@@ -207,6 +207,7 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
         if (child == 0) {
             std::signal(signal, SIG_DFL);
             std::vector<std::thread> runs;
+            runs.reserve(3);
             for (int k = 0; k < 3; ++k)
                 runs.emplace_back([&] { Nec2cSimulator(hang).simulate("EN\n"); });
             for (std::thread& t : runs) t.join();
