@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/figures.h"
+#include "analysis/nec_deck.h"
 
 #include <string>
 #include <string_view>
@@ -16,12 +17,20 @@ struct AnalysedDesign {
     int segments = 0;
     std::vector<AnalysisFigures> sweep; // the design frequency in the middle
     PlaneCut horizontal, vertical;      // the cuts at the design frequency
+    // Over ground (--height): the model, the figures at each frequency of the sweep and the
+    // elevation cut at the design frequency.
+    std::optional<GroundModel> ground;
+    std::vector<GroundFigures> groundSweep;
+    ElevationCut elevation;
 };
 
 const AnalysisFigures& atDesign(const AnalysedDesign& design);
 
 // A heading, a line per frequency, the warnings for the design frequency.
 std::string formatReport(const AnalysedDesign& design);
+
+// The table over ground, when the design was analysed there.
+std::string formatGroundReport(const AnalysedDesign& design);
 
 extern const char* const analysisCsvHeader;
 // One row per frequency of the sweep.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 namespace antena {
 namespace {
@@ -40,10 +41,32 @@ void reportFailure(std::FILE* err, std::string_view entry, const std::string& me
     std::fputs(failureLine(entry, message).c_str(), err);
 }
 
-DeckOptions optionsFor(Single frequencyMHz, const AnalysisRequest& request) {
-    DeckOptions options;
-    options.diameterMm = request.diameterMm.value_or(defaultDiameterMm(frequencyMHz));
-    options.segments = defaultSegments;
+// EPS,SIGMA: a dielectric constant of 1 or more and a conductivity of 0 or more, in S/m.
+std::optional<std::pair<double, double>> readGround(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    double eps = 0, sigma = 0;
+    const char* end = text.data() + text.size();
+    auto a = std::from_chars(text.data(), text.data() + comma, eps);
+    auto b = std::from_chars(text.data() + comma + 1, end, sigma);
+    if (a.ec != std::errc{} || a.ptr != text.data() + comma || b.ec != std::errc{} || b.ptr != end)
+        return std::nullopt;
+    if (!(eps >= 1) || !(sigma >= 0) || !std::isfinite(eps) || !std::isfinite(sigma))
+        return std::nullopt;
+    return std::pair{eps, sigma};
+}
+
+DeckOptions optionsFor(Single frequencyMHz, const EntryValues& v, const AnalysisRequest& request) {
+    DeckOptions options = deckOptionsFor(
+        frequencyMHz, v.results, request.diameterMm.value_or(defaultDiameterMm(frequencyMHz)));
+    if (request.heightM) {
+        GroundModel g;
+        g.heightM = *request.heightM;
+        if (request.groundEps)
+            std::tie(g.relativePermittivity, g.conductivity) = *request.groundEps;
+        g.perfect = request.perfectGround;
+        options.ground = g;
+    }
     return options;
 }
 
@@ -72,6 +95,7 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         return true;
     }
     for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern"),
+                                  std::string_view("--height"), std::string_view("--ground"),
                                   std::string_view("--timeout")}) {
         std::optional<std::string_view> value;
         if (arg == name) {
@@ -91,6 +115,21 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
                 request.timeoutSeconds = seconds;
             else
                 problem = "antena: --timeout needs a number of seconds above zero, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--height") {
+            if (auto m = readMillimetres(*value))
+                request.heightM = m;
+            else
+                problem = "antena: --height needs a height in metres above zero, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--ground") {
+            if (*value == "perfect")
+                request.perfectGround = true;
+            else if (auto g = readGround(*value))
+                request.groundEps = g;
+            else
+                problem = "antena: --ground needs EPS,SIGMA (a dielectric constant of 1 or more "
+                          "and a conductivity in S/m of 0 or more) or 'perfect', not '" +
                           escapeControlBytes(*value) + "'";
         } else if (name == "--pattern") {
             if (value->empty())
@@ -117,6 +156,9 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
         return "antena: --diameter and --pattern go with --nec or --analyze";
     if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
+    if ((r.groundEps || r.perfectGround) && !r.heightM)
+        return "antena: --ground goes with --height";
     if (!r.analyze && r.timeoutSeconds) return "antena: --timeout goes with --analyze";
     return std::nullopt;
 }
@@ -129,7 +171,7 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
         return 1;
     }
     const EntryValues& v = std::get<EntryValues>(values);
-    const DeckOptions options = optionsFor(v.frequencyMHz, request);
+    const DeckOptions options = optionsFor(v.frequencyMHz, v, request);
     if (auto problem = deckProblem(v.frequencyMHz, v.results, options)) {
         reportFailure(err, entry, *problem);
         return 1;
@@ -182,7 +224,7 @@ void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulat
         const EntryValues& v = std::get<EntryValues>(values);
         JobSimulator jobSimulator(simulator);
         auto analysed = analyseDesign(job.entry, v.frequencyMHz, v.results,
-                                      optionsFor(v.frequencyMHz, request), jobSimulator);
+                                      optionsFor(v.frequencyMHz, v, request), jobSimulator);
         job.missing = jobSimulator.missing();
         if (auto* problem = std::get_if<std::string>(&analysed))
             job.problem = std::move(*problem);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace antena {
@@ -18,6 +19,9 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
+    std::optional<double> heightM;                      // --height: over ground
+    std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
+    bool perfectGround = false;                         // --ground perfect
     std::optional<double> timeoutSeconds; // --timeout: each simulator run's time limit
 };
 
