@@ -175,15 +175,20 @@ check(status == 0 and b"Five-element Yagi for 14.2 MHz" in r.out,
       "extra files: status %s, %r" % (status, bytes(r.err)))
 r.clean("extra files")
 
-# Impossible figures: whatever the report makes of them, no control byte and nothing left.
-# (Their refusal, with status 1, is the figures' own check.)
+# Impossible figures: the entry fails with one line, in the report and the CSV alike, no
+# control byte and nothing left.
 for mode in ("nan", "inf", "negative-resistance", "huge", "no-value"):
     for csv in ([], ["--csv"]):
         name = mode + (" (CSV)" if csv else "")
         case(name)
         r = Run(["--analyze", *csv, "14.2"], mode)
         status, took = r.end(30)
-        check(status is not None, "%s: did not end" % name)
+        lines = bytes(r.err).decode("utf-8", "replace").splitlines()
+        check(status == 1 and len(lines) == 1 and lines[0].startswith(
+            "antena: entry '14.2': the simulator gave no usable figures at 14.2 MHz"),
+            "%s: status %s, %r" % (name, status, bytes(r.err)))
+        check(bytes(r.out).count(b"\n") == (1 if csv else 0),
+              "%s: output %r" % (name, bytes(r.out)[:300]))
         r.clean(name)
 
 # Every ending signal during the runs of three FREQs at once, whose simulators ignore SIGTERM:

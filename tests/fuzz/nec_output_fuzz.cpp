@@ -1,6 +1,7 @@
 // Text as nec2c might print it, through the reading of its output, the figures and the
 // report: what comes out is a report and CSV rows, or one failure line, and never holds a
-// byte that could act on a terminal, whatever the simulator printed.
+// byte that could act on a terminal nor a figure that is not finite, whatever the simulator
+// printed.
 #include "analysis/analyze.h"
 #include "app/analysis_mode.h"
 #include "app/print_mode.h"
@@ -50,9 +51,7 @@ bool safeForATerminal(std::string_view text) {
     return true;
 }
 
-// Whether a figure in the text is not finite. The report and the CSV are to hold none once
-// the figures refuse what is not finite; turn this check on with that refusal.
-constexpr bool figuresRefuseNonFinite = false;
+// Whether a figure in the text is not finite: the figures refuse such a run.
 bool holdsNonFinite(std::string_view text) {
     for (std::string_view word : {"nan", "inf", "NaN", "Inf"})
         if (text.find(word) != std::string_view::npos) return true;
@@ -79,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string rows = formatCsvRows(result);
     FUZZ_CHECK(safeForATerminal(report));
     FUZZ_CHECK(safeForATerminal(rows));
-    if (figuresRefuseNonFinite) {
-        FUZZ_CHECK(!holdsNonFinite(report));
-        FUZZ_CHECK(!holdsNonFinite(rows));
-    }
+    FUZZ_CHECK(!holdsNonFinite(report));
+    FUZZ_CHECK(!holdsNonFinite(rows));
     return 0;
 }
