@@ -1,9 +1,11 @@
 // The POSIX terminal edition's entry: the command-line program on this host's terminal,
 // files, processes and nec2c.
+#include "app/batch_entries.h"
 #include "app/command_front.h"
 #include "posix/file_reader.h"
 #include "posix/nec2c_simulator.h"
 #include "posix/process_runner.h"
+#include "posix/standard_descriptors.h"
 #include "posix/terminal_edition.h"
 
 #include <unistd.h>
@@ -21,8 +23,9 @@ class PosixHost final : public CommandHost {
     }
     int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, std::FILE* out, std::FILE* err) override {
-        Nec2cSimulator nec2c;
-        return runAnalysis(entries, request, csv, nec2c, out, err);
+        Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
+        BatchEntries batch(entries, stdin);
+        return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
 };
@@ -31,6 +34,8 @@ class PosixHost final : public CommandHost {
 } // namespace antena
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor that could take a closed standard one's number.
+    antena::holdClosedStandardDescriptors();
     antena::PosixHost host;
     return antena::runCommandLine(std::vector<std::string_view>(argv + 1, argv + argc), host);
 }
