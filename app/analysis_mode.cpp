@@ -4,10 +4,17 @@
 #include "app/escaped_text.h"
 #include "app/print_mode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace antena {
@@ -21,9 +28,17 @@ std::optional<double> readMillimetres(std::string_view text) {
     return value;
 }
 
+// A time in seconds above zero, up to about eleven days (a limit, not a schedule).
+std::optional<double> readSeconds(std::string_view text) {
+    double value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (!(value > 0) || !(value <= 1e6)) return std::nullopt;
+    return value;
+}
+
 void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
-    std::fprintf(err, "antena: entry '%s': %s\n", escapeControlBytes(entry).c_str(),
-                 message.c_str());
+    std::fputs(failureLine(entry, message).c_str(), err);
 }
 
 // EPS,SIGMA: a dielectric constant of 1 or more and a conductivity of 0 or more, in S/m.
@@ -80,7 +95,8 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         return true;
     }
     for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern"),
-                                  std::string_view("--height"), std::string_view("--ground")}) {
+                                  std::string_view("--height"), std::string_view("--ground"),
+                                  std::string_view("--timeout")}) {
         std::optional<std::string_view> value;
         if (arg == name) {
             if (index + 1 >= arguments.size()) {
@@ -94,7 +110,13 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         } else {
             continue;
         }
-        if (name == "--height") {
+        if (name == "--timeout") {
+            if (auto seconds = readSeconds(*value))
+                request.timeoutSeconds = seconds;
+            else
+                problem = "antena: --timeout needs a number of seconds above zero, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--height") {
             if (auto m = readMillimetres(*value))
                 request.heightM = m;
             else
@@ -137,6 +159,7 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
     if ((r.groundEps || r.perfectGround) && !r.heightM)
         return "antena: --ground goes with --height";
+    if (!r.analyze && r.timeoutSeconds) return "antena: --timeout goes with --analyze";
     return std::nullopt;
 }
 
@@ -157,39 +180,239 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
     return outputStatus(0, out, err);
 }
 
-int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err) {
-    int status = 0;
-    std::vector<AnalysedDesign> designs;
-    bool reported = false;
-    if (csv) writeText(out, analysisCsvHeader);
-    for (std::string_view entry : entries) {
-        auto values = entryValues(entry);
+std::string failureLine(std::string_view entry, const std::string& message) {
+    return "antena: entry '" + escapeControlBytes(entry) + "': " + escapeControlBytes(message) +
+           "\n";
+}
+
+namespace {
+
+// One entry's analysis, from its reading to its report.
+struct Job {
+    std::string entry; // a copy: the source's text lasts only until its next entry
+    std::optional<AnalysedDesign> design;
+    std::string problem;  // why there is no design
+    bool missing = false; // the simulator is not there at all
+    bool skipped = false; // not analysed: the run had stopped
+    bool done = false;
+};
+
+// The simulator as one job sees it: says whether a run found it missing.
+class JobSimulator final : public AntennaSimulator {
+  public:
+    explicit JobSimulator(AntennaSimulator& inner) : inner_(inner) {}
+    std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+        auto run = inner_.simulate(deck);
+        if (auto* failure = std::get_if<SimulatorFailure>(&run); failure && failure->missing)
+            missing_ = true;
+        return run;
+    }
+    bool missing() const { return missing_; }
+
+  private:
+    AntennaSimulator& inner_;
+    bool missing_ = false;
+};
+
+void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulator) {
+    try {
+        auto values = entryValues(job.entry);
         if (auto* problem = std::get_if<std::string>(&values)) {
-            reportFailure(err, entry, *problem);
-            status = 1;
-            continue;
+            job.problem = *problem;
+            return;
         }
         const EntryValues& v = std::get<EntryValues>(values);
-        auto analysed = analyseDesign(entry, v.frequencyMHz, v.results,
-                                      optionsFor(v.frequencyMHz, v, request), simulator);
-        if (auto* problem = std::get_if<std::string>(&analysed)) {
-            reportFailure(err, entry, *problem);
-            status = 1;
-            continue;
-        }
-        AnalysedDesign& design = std::get<AnalysedDesign>(analysed);
-        if (csv) {
-            writeText(out, formatCsvRows(design));
-        } else {
-            if (reported) writeText(out, "\n");
-            writeText(out, formatReport(design));
-            reported = true;
-        }
-        std::fflush(out);
-        if (request.patternFile) designs.push_back(std::move(design));
+        JobSimulator jobSimulator(simulator);
+        auto analysed = analyseDesign(job.entry, v.frequencyMHz, v.results,
+                                      optionsFor(v.frequencyMHz, v, request), jobSimulator);
+        job.missing = jobSimulator.missing();
+        if (auto* problem = std::get_if<std::string>(&analysed))
+            job.problem = std::move(*problem);
+        else
+            job.design = std::move(std::get<AnalysedDesign>(analysed));
+    } catch (const std::exception& e) {
+        job.problem = e.what();
     }
+}
+
+class ParallelAnalysis {
+  public:
+    ParallelAnalysis(const AnalysisRequest& request, bool csv, AntennaSimulator& simulator,
+                     std::FILE* out, std::FILE* err, unsigned workers)
+        : request_(request), csv_(csv), simulator_(simulator), out_(out), err_(err),
+          workers_(workers), window_(2 * static_cast<std::size_t>(workers)) {}
+    ParallelAnalysis(const ParallelAnalysis&) = delete;
+    ParallelAnalysis& operator=(const ParallelAnalysis&) = delete;
+    ~ParallelAnalysis() { finish(); }
+
+    // Reads the entries as room comes free; false once no more are wanted.
+    void run(EntrySource& entries) {
+        if (csv_) writeText(out_, analysisCsvHeader);
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                // The reports written so far reach their reader before the input is waited for.
+                if (entries.mayWait() && !printing_) std::fflush(out_);
+                roomOrStop_.wait(lock, [&] { return stop_ || held_.size() < window_; });
+                if (stop_) break;
+            }
+            const auto entry = entries.next();
+            if (!entry) break;
+            add(std::string(*entry));
+        }
+        finish();
+    }
+
+    int status() const { return status_; }
+    // The errno of the first failed write of a report (errno is the writer thread's own).
+    int writeError() const { return writeError_; }
+    std::vector<AnalysedDesign>& designs() { return designs_; }
+
+  private:
+    void add(std::string entry) {
+        auto job = std::make_unique<Job>();
+        job->entry = std::move(entry);
+        Job* raw = job.get();
+        std::unique_lock<std::mutex> lock(mutex_);
+        held_.push_back(std::move(job));
+        waiting_.push_back(raw);
+        if (idle_ < waiting_.size() && pool_.size() < workers_) {
+            try {
+                pool_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                if (pool_.empty()) { // no thread at all: the entry is analysed here
+                    waiting_.pop_back();
+                    lock.unlock();
+                    analyse(*raw, request_, simulator_);
+                    lock.lock();
+                    completed(raw, lock);
+                    return;
+                }
+            }
+        }
+        jobWaiting_.notify_one();
+    }
+
+    void work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            jobWaiting_.wait(lock, [&] { return closing_ || !waiting_.empty(); });
+            --idle_;
+            if (waiting_.empty()) return;
+            Job* job = waiting_.front();
+            waiting_.pop_front();
+            if (stop_) {
+                job->skipped = true; // nothing more is reported once the run has stopped
+            } else {
+                lock.unlock();
+                analyse(*job, request_, simulator_);
+                lock.lock();
+            }
+            completed(job, lock);
+        }
+    }
+
+    // Marks the job done; whoever finds the first held job done writes out every done one
+    // from the front, in order, while the others go on.
+    void completed(Job* job, std::unique_lock<std::mutex>& lock) {
+        job->done = true;
+        if (job->missing) stop_ = true;
+        if (printing_) return;
+        printing_ = true;
+        while (!held_.empty() && held_.front()->done) {
+            std::unique_ptr<Job> front = std::move(held_.front());
+            held_.pop_front();
+            roomOrStop_.notify_all();
+            lock.unlock();
+            write(std::move(front));
+            lock.lock();
+        }
+        printing_ = false;
+        if (std::ferror(out_)) stop_ = true; // nobody reads what comes next
+        roomOrStop_.notify_all();
+    }
+
+    // Only one thread at a time (printing_), in entry order.
+    void write(std::unique_ptr<Job> job) {
+        if (job->skipped) {
+            status_ = 1;
+            return;
+        }
+        if (job->missing) {
+            if (!missingSaid_)
+                std::fprintf(err_, "antena: %s\n", escapeControlBytes(job->problem).c_str());
+            missingSaid_ = true;
+            status_ = 1;
+            return;
+        }
+        if (!job->design) {
+            std::fflush(out_); // in order with the reports before it, when both go to one place
+            reportFailure(err_, job->entry, job->problem);
+            status_ = 1;
+            return;
+        }
+        AnalysedDesign& design = *job->design;
+        if (csv_) {
+            writeText(out_, formatCsvRows(design));
+        } else {
+            if (reported_) writeText(out_, "\n");
+            writeText(out_, formatReport(design));
+            reported_ = true;
+        }
+        if (std::fflush(out_) != 0 && writeError_ == 0) writeError_ = errno;
+        if (request_.patternFile) {
+            designs_.push_back(std::move(design));
+            keptEntries_.push_back(std::move(job)); // the design's entry points into it
+        }
+    }
+
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        jobWaiting_.notify_all();
+        for (std::thread& t : pool_) t.join();
+        pool_.clear();
+    }
+
+    const AnalysisRequest& request_;
+    const bool csv_;
+    AntennaSimulator& simulator_;
+    std::FILE* out_;
+    std::FILE* err_;
+    const std::size_t workers_;
+    const std::size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable jobWaiting_, roomOrStop_;
+    std::deque<std::unique_ptr<Job>> held_; // read and not yet written, in entry order
+    std::deque<Job*> waiting_;              // not yet started
+    std::vector<std::thread> pool_;
+    std::size_t idle_ = 0;
+    bool closing_ = false, stop_ = false, printing_ = false;
+
+    // The writer's (printing_ hands it from thread to thread under the mutex).
+    int status_ = 0;
+    int writeError_ = 0;
+    bool reported_ = false, missingSaid_ = false;
+    std::vector<AnalysedDesign> designs_;
+    std::vector<std::unique_ptr<Job>> keptEntries_;
+};
+
+} // namespace
+
+int runAnalysis(EntrySource& entries, const AnalysisRequest& request, bool csv,
+                AntennaSimulator& simulator, std::FILE* out, std::FILE* err, unsigned workers) {
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+    ParallelAnalysis analysis(request, csv, simulator, out, err, workers);
+    analysis.run(entries);
+    int status = analysis.status();
+    if (reportReadError(entries, err)) status = 1;
+    if (analysis.writeError() != 0) errno = analysis.writeError(); // for the message
     if (request.patternFile) {
+        std::vector<AnalysedDesign>& designs = analysis.designs();
         if (designs.empty()) {
             std::fprintf(err, "antena: no pattern to write to '%s'\n",
                          escapeControlBytes(*request.patternFile).c_str());

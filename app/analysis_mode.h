@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/simulator.h"
+#include "app/batch_entries.h"
 
 #include <cstdio>
 #include <optional>
@@ -21,6 +22,7 @@ struct AnalysisRequest {
     std::optional<double> heightM;                      // --height: over ground
     std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
     bool perfectGround = false;                         // --ground perfect
+    std::optional<double> timeoutSeconds; // --timeout: each simulator run's time limit
 };
 
 // Takes the analysis option at arguments[index] (and its value, moving index past it).
@@ -35,7 +37,16 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& request, bool 
 // Exit status 0 when everything asked for was written, 1 otherwise.
 int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
               std::FILE* err);
-int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err);
+// Each entry's analysis is one job; jobs run on up to `workers` threads at once (0: one per
+// processor), at most twice as many are held at a time however many entries come, and each
+// one's report (or failure) is written as soon as it and all before it are done, in entry
+// order. The simulator is called from those threads at once. A simulator that is not there
+// at all is said once, and ends the run.
+int runAnalysis(EntrySource& entries, const AnalysisRequest& request, bool csv,
+                AntennaSimulator& simulator, std::FILE* out, std::FILE* err, unsigned workers = 0);
+
+// The line that reports an entry's failure: the entry and the message, both escaped (the
+// message may quote the simulator's own words), one line.
+std::string failureLine(std::string_view entry, const std::string& message);
 
 } // namespace antena

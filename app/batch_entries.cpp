@@ -1,16 +1,60 @@
 #include "app/batch_entries.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace antena {
 
+namespace {
+
+// One read of at most `size` bytes: the count, 0 at the end, or -1 with `error` set.
+long long readSome(std::FILE* in, int fd, char* data, std::size_t size, int& error) {
+    if (fd < 0) { // a stream with no descriptor of its own
+        errno = 0;
+        const std::size_t n = std::fread(data, 1, size, in);
+        if (n == 0 && std::ferror(in)) {
+            error = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        return static_cast<long long>(n);
+    }
+    return input_host::readDescriptor(fd, data, size, error);
+}
+
+} // namespace
+
+LineReader::LineReader(std::FILE* in, std::size_t block)
+    : in_(in), fd_(in != nullptr ? input_host::descriptorOf(in) : -1),
+      buffer_(std::max<std::size_t>(block, 1)) {
+    if (in == nullptr) {
+        ended_ = true;
+        error_ = EBADF;
+    }
+    if (fd_ >= 0 && input_host::closedDescriptor(fd_)) {
+        ended_ = true;
+        error_ = EBADF;
+    }
+}
+
 bool LineReader::refill() {
+    start_ = end_ = 0;
+    while (!ended_) {
+        int error = 0;
+        const long long n = readSome(in_, fd_, buffer_.data(), buffer_.size(), error);
+        if (n > 0) {
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        ended_ = true;
+        if (n < 0) error_ = error;
+    }
+    return false;
+}
+
+bool LineReader::mayWait() const {
     if (ended_) return false;
-    start_ = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), in_);
-    if (end_ == 0) ended_ = true;
-    return end_ > 0;
+    return std::memchr(buffer_.data() + start_, '\n', end_ - start_) == nullptr;
 }
 
 std::optional<std::string_view> LineReader::next() {
@@ -41,7 +85,8 @@ std::optional<std::string_view> LineReader::next() {
             return std::string_view(line_);
         }
     }
-    if (!started) return std::nullopt;
+    // A line cut short by a failed read is not the line that was sent: it is no entry.
+    if (!started || error_ != 0) return std::nullopt;
     return std::string_view(line_); // the last line, without a line end
 }
 
@@ -55,7 +100,20 @@ std::optional<std::string_view> BatchEntries::next() {
         const std::string_view argument = arguments_[at_++];
         if (argument != "-") return argument;
         reading_ = true;
+        readFrom_ = true;
     }
+}
+
+bool BatchEntries::mayWait() const {
+    if (reading_) return lines_.mayWait();
+    return at_ < arguments_.size() && arguments_[at_] == "-" && lines_.mayWait();
+}
+
+bool reportReadError(const EntrySource& entries, std::FILE* err) {
+    const int error = entries.readError();
+    if (error == 0) return false;
+    std::fprintf(err, "antena: standard input: %s\n", std::strerror(error));
+    return true;
 }
 
 } // namespace antena

@@ -11,31 +11,59 @@
 
 namespace antena {
 
+// The host's side of reading standard input (posix/ and windows/ each define these).
+namespace input_host {
+// The descriptor behind `in`, or -1 when it has none.
+int descriptorOf(std::FILE* in);
+// Whether `fd` is not open at all. Among the standard three its number is then held by
+// /dev/null, so that no file the program opens later is read as the input.
+bool closedDescriptor(int fd);
+// One read of at most `size` bytes: the count, 0 at the end, or -1 with `error` set (an
+// errno value). An interrupted read is tried again; a descriptor left non-blocking by
+// whoever shares it is waited for, never spun on.
+long long readDescriptor(int fd, char* data, std::size_t size, int& error);
+} // namespace input_host
+
 class EntrySource {
   public:
     virtual ~EntrySource() = default;
     // The next entry, or nothing after the last; the text lasts until the next call.
     virtual std::optional<std::string_view> next() = 0;
+    // Whether the next call may have to wait for its input: what is written so far should
+    // reach its reader first (a user typing at a terminal sees each row after its line).
+    virtual bool mayWait() const { return false; }
+    // Once next() has given nothing more: the errno of a read of the input that failed
+    // (a closed descriptor, a directory, an I/O error), which ended the entries; 0 if none.
+    virtual int readError() const { return 0; }
 };
 
 // Lines of a stream, one entry each. A line ends at LF or at the end of the stream; an entry
 // ends at its line's first CR (so a CR before the LF belongs to the line end, and what
 // follows a CR inside a line is dropped, as typing Enter would end the entry there). Bytes
 // of a line beyond `longestEntry` are dropped too: the line editor takes far fewer.
+// The stream's descriptor is read directly, one read at a time, so that a line from a
+// terminal is an entry as soon as it is typed, and one end-of-file key ends the entries.
 class LineReader final : public EntrySource {
   public:
     static constexpr std::size_t longestEntry = 4096;
+    static constexpr std::size_t defaultBlock = 1 << 16;
 
-    explicit LineReader(std::FILE* in) : in_(in), buffer_(1 << 16) {}
+    // A closed descriptor is noted at once (and, among the standard three, its number is
+    // held by /dev/null, so that no file the program opens later is read as the input).
+    explicit LineReader(std::FILE* in, std::size_t block = defaultBlock);
     std::optional<std::string_view> next() override;
+    bool mayWait() const override;
+    int readError() const override { return error_; }
 
   private:
     bool refill();
 
     std::FILE* in_;
+    int fd_;
     std::vector<char> buffer_;
     std::size_t start_ = 0, end_ = 0;
     bool ended_ = false;
+    int error_ = 0;
     std::string line_;
 };
 
@@ -46,11 +74,14 @@ class BatchEntries final : public EntrySource {
     BatchEntries(const std::vector<std::string_view>& arguments, std::FILE* in)
         : arguments_(arguments), lines_(in) {}
     std::optional<std::string_view> next() override;
+    bool mayWait() const override;
+    int readError() const override { return readFrom_ ? lines_.readError() : 0; }
 
   private:
     const std::vector<std::string_view>& arguments_;
     std::size_t at_ = 0;
     bool reading_ = false;
+    bool readFrom_ = false; // a "-" has been reached
     LineReader lines_;
 };
 
@@ -67,5 +98,9 @@ class ListedEntries final : public EntrySource {
     const std::vector<std::string_view>& entries_;
     std::size_t at_ = 0;
 };
+
+// Once the entries have ended: their read error, if any, said once on `err`
+// ("antena: standard input: <reason>"). True when there was one.
+bool reportReadError(const EntrySource& entries, std::FILE* err);
 
 } // namespace antena

@@ -18,7 +18,8 @@ const char* const usageText =
     "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
     "  or:  antena --nec [--diameter MM] FREQ\n"
     "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
-    "                        [--height M [--ground EPS,SIGMA|perfect]] FREQ...\n"
+    "                        [--height M [--ground EPS,SIGMA|perfect]]\n"
+    "                        [--timeout SECONDS] FREQ...\n"
 #endif
     "\n"
     "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
@@ -31,6 +32,9 @@ const char* const usageText =
     "print for each the screen with its results as the calculator shows it. A FREQ\n"
     "is read as a typed entry: 14,2 reads as 14, &H1C as 28; a FREQ of - reads the\n"
     "entries from standard input, one per line.\n"
+#ifndef _WIN32
+    "With --analyze, several FREQs are simulated at once, one per processor.\n"
+#endif
     "\n"
 #ifdef _WIN32
     "  --csv              print the exact stored values, one CSV row per entry\n"
@@ -55,6 +59,9 @@ const char* const usageText =
     "  --ground=EPS,SIGMA|perfect\n"
     "                     with --height: the ground's dielectric constant and\n"
     "                       conductivity in S/m (default 13,0.005), or perfect\n"
+    "  --timeout=SECONDS  with --analyze: the time limit of each nec2c run\n"
+    "                       (default 10 s, plus 20 s per frequency for each 1000\n"
+    "                       segments cubed)\n"
 #endif
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and licence and exit\n"

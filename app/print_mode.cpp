@@ -115,7 +115,11 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
     std::array<std::string, TextScreen::rows> lastText;
     bool anyLast = false;
     std::string text;
-    while (const auto given = entries.next()) {
+    for (;;) {
+        if (entries.mayWait()) flush(out, outcome); // each screen seen before the next line
+        if (outcome.writeError != 0) return outcome;
+        const auto given = entries.next();
+        if (!given) break;
         EntryRun run(drawing);
         if (auto problem = run.runScreen(entryAsRead(*given))) {
             reportFailure(err, *given, *problem);
@@ -138,6 +142,7 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
         if (!put(out, text, outcome)) return outcome;
     }
     flush(out, outcome);
+    if (outcome.writeError == 0 && reportReadError(entries, err)) outcome.allPrinted = false;
     return outcome;
 }
 
@@ -173,7 +178,15 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     };
     NoFiles noFiles;
     EntryRun run(noFiles);
-    while (const auto given = entries.next()) {
+    for (;;) {
+        // Rows typed at a terminal (or sent slowly down a pipe) come out as their lines end.
+        if (used > 0 && entries.mayWait()) {
+            if (!putRows()) return outcome;
+            flush(out, outcome);
+            if (outcome.writeError != 0) return outcome;
+        }
+        const auto given = entries.next();
+        if (!given) break;
         const std::string_view entry = entryAsRead(*given);
         if (auto problem = run.runValues(entry)) {
             // In order with the rows before it, when both go to the same place.
@@ -202,6 +215,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         if (used >= block && !putRows()) return outcome;
     }
     if (putRows()) flush(out, outcome);
+    if (outcome.writeError == 0 && reportReadError(entries, err)) outcome.allPrinted = false;
     return outcome;
 }
 

@@ -9,7 +9,7 @@ _antena() {
         _filedir svg
         return
         ;;
-    --diameter | --height)
+    --diameter | --height | --timeout)
         return
         ;;
     --ground)
@@ -21,7 +21,7 @@ _antena() {
 
     if [[ $cur == -* ]]; then
         local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern
-            --height --ground --help --version -h -V --"
+            --height --ground --timeout --help --version -h -V --"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     fi
 } &&

@@ -30,8 +30,8 @@ class HostOpenFile : public OpenFile {
     int fd_;
 };
 
-// A FIFO, a device, a socket or a directory holds no screen image: it reads as an empty file,
-// which the load refuses as it refuses any file that is not one.
+// A FIFO, a device or a socket holds no screen image: it reads as an empty file, which the
+// load refuses as it refuses any file that is not one.
 class NotARegularFile : public OpenFile {
   public:
     std::variant<std::size_t, PlatformFailure> read(std::span<std::uint8_t>) override {
@@ -48,9 +48,13 @@ int openForReading(const std::string& path) {
     }
 }
 
-bool isRegularFile(int fd) {
+enum class Kind { regular, directory, other };
+
+Kind kindOf(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (::fstat(fd, &info) != 0) return Kind::other;
+    if (S_ISREG(info.st_mode)) return Kind::regular;
+    return S_ISDIR(info.st_mode) ? Kind::directory : Kind::other;
 }
 
 } // namespace
@@ -72,9 +76,12 @@ HostFileReader::open(const StringValue& name) {
         int error = errno;
         return failureForPath(error, path);
     }
-    if (!isRegularFile(fd)) {
-        ::close(fd);
-        return std::make_unique<NotARegularFile>();
+    switch (kindOf(fd)) {
+    case Kind::regular: break;
+    // Opening a directory as a file is an access denial, as it is where the failure table
+    // comes from.
+    case Kind::directory: ::close(fd); return failureForErrno(EISDIR);
+    case Kind::other: ::close(fd); return std::make_unique<NotARegularFile>();
     }
     // Reads of a regular file do not block anyway; the flag goes so that nothing else changes.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

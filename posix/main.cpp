@@ -1,10 +1,12 @@
 // The POSIX terminal edition's entry: the command-line program on this host's terminal,
 // files, processes and nec2c.
+#include "app/batch_entries.h"
 #include "app/command_front.h"
 #include "posix/file_reader.h"
 #include "posix/locale_charset.h"
 #include "posix/nec2c_simulator.h"
 #include "posix/process_runner.h"
+#include "posix/standard_descriptors.h"
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
@@ -25,8 +27,9 @@ class PosixHost final : public CommandHost {
     }
     int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, std::FILE* out, std::FILE* err) override {
-        Nec2cSimulator nec2c;
-        return runAnalysis(entries, request, csv, nec2c, out, err);
+        Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
+        BatchEntries batch(entries, stdin);
+        return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
         const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
@@ -41,6 +44,8 @@ class PosixHost final : public CommandHost {
 } // namespace antena
 
 int main(int argc, char** argv) {
+    // Before anything opens a descriptor that could take a closed standard one's number.
+    antena::holdClosedStandardDescriptors();
     antena::PosixHost host;
     return antena::runCommandLine(std::vector<std::string_view>(argv + 1, argv + argc), host);
 }

@@ -1,14 +1,23 @@
 #include "posix/nec2c_simulator.h"
 
+#include "posix/private_directory.h"
+#include "posix/simulation_signals.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
-#include <string_view>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h> // environ
 #include <vector>
@@ -19,14 +28,6 @@ const char* const nec2cInstallHint =
     "nec2c is not installed: install it with 'sudo apt-get install nec2c'";
 
 namespace {
-
-volatile std::sig_atomic_t caughtSignal = 0;
-
-extern "C" void noteSignal(int signal) {
-    caughtSignal = signal;
-}
-
-constexpr int endingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Looked up before the spawn: not every host's posix_spawn reports a program that cannot be
 // executed (under user-mode emulation the child just exits 127).
@@ -48,69 +49,9 @@ bool executableOnPath(const std::string& program) {
     }
 }
 
-// While alive, an ending signal is only noted; at the end the old actions come back and a
-// noted signal is raised again, after every file is gone.
-class DeferredSignals {
-  public:
-    DeferredSignals() {
-        caughtSignal = 0;
-        struct sigaction note {};
-        note.sa_handler = noteSignal;
-        sigemptyset(&note.sa_mask);
-        for (std::size_t i = 0; i < std::size(endingSignals); ++i)
-            saved_[i] = sigaction(endingSignals[i], &note, &old_[i]) == 0;
-    }
-    ~DeferredSignals() {
-        for (std::size_t i = 0; i < std::size(endingSignals); ++i)
-            if (saved_[i]) sigaction(endingSignals[i], &old_[i], nullptr);
-        if (int signal = caughtSignal) std::raise(signal);
-    }
-    DeferredSignals(const DeferredSignals&) = delete;
-    DeferredSignals& operator=(const DeferredSignals&) = delete;
-
-  private:
-    struct sigaction old_[std::size(endingSignals)]{};
-    bool saved_[std::size(endingSignals)] = {};
-};
-
 std::string errnoText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
-
-// A directory only this user can enter, and the files made in it; all removed at the end.
-class PrivateDirectory {
-  public:
-    PrivateDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = (base && base[0] == '/') ? base : "/tmp";
-        pattern += "/antena-nec.XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-        else
-            error_ = errno;
-    }
-    ~PrivateDirectory() {
-        for (const std::string& f : files_) ::unlink(f.c_str());
-        if (!path_.empty()) ::rmdir(path_.c_str());
-    }
-    PrivateDirectory(const PrivateDirectory&) = delete;
-    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-
-    int error() const { return error_; }
-
-    // A new empty file, open for writing, or -1 with errno set.
-    int makeFile(const char* stem, std::string& name) {
-        name = path_ + "/" + stem + ".XXXXXX";
-        int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) files_.push_back(name);
-        return fd;
-    }
-
-  private:
-    std::string path_;
-    std::vector<std::string> files_;
-    int error_ = 0;
-};
 
 class Descriptor {
   public:
@@ -142,8 +83,10 @@ bool writeAll(int fd, std::string_view text) {
 }
 
 std::optional<std::string> readAll(const std::string& name) {
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -155,13 +98,24 @@ std::optional<std::string> readAll(const std::string& name) {
     }
 }
 
+// The last line with text in it, as the program wrote it (the caller escapes it), cut to a
+// length a message line can hold.
 std::string lastLine(const std::string& text) {
+    constexpr std::size_t longest = 200;
     std::size_t end = text.find_last_not_of(" \t\r\n");
     if (end == std::string::npos) return {};
     std::size_t start = text.find_last_of('\n', end);
     start = start == std::string::npos ? 0 : start + 1;
     start = text.find_first_not_of(" \t", start);
-    return text.substr(start, end + 1 - start);
+    std::string line = text.substr(start, end + 1 - start);
+    if (line.size() > longest) line = line.substr(0, longest) + "...";
+    return line;
+}
+
+long long nowMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 class FileActions {
@@ -172,14 +126,16 @@ class FileActions {
     }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
-    // Standard input and output from and to nowhere, errors into the given file.
-    int prepare(int errorFd) {
+    // Standard input and output from and to nowhere, errors into the given file; the
+    // private directory as the working directory, so whatever else it writes lands there.
+    int prepare(int errorFd, const std::string& directory) {
         if (!ok_) return ENOMEM;
         if (int e = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0))
             return e;
         if (int e = posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0))
             return e;
-        return posix_spawn_file_actions_adddup2(&actions_, errorFd, 2);
+        if (int e = posix_spawn_file_actions_adddup2(&actions_, errorFd, 2)) return e;
+        return posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
     }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
@@ -188,10 +144,117 @@ class FileActions {
     bool ok_;
 };
 
-std::variant<std::string, SimulatorFailure> runInPrivateDirectory(const std::string& program,
-                                                                  std::string_view deck) {
+class SpawnAttributes {
+  public:
+    SpawnAttributes() : ok_(posix_spawnattr_init(&attr_) == 0) {}
+    ~SpawnAttributes() {
+        if (ok_) posix_spawnattr_destroy(&attr_);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    // A process group of its own, so that whatever it starts is ended with it; no signal
+    // blocked. Dispositions stay as inherited: ignored ones stay ignored, caught ones become
+    // the default.
+    int prepare() {
+        if (!ok_) return ENOMEM;
+        sigset_t none;
+        sigemptyset(&none);
+        if (int e = posix_spawnattr_setsigmask(&attr_, &none)) return e;
+        if (int e = posix_spawnattr_setpgroup(&attr_, 0)) return e;
+        return posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+    }
+    const posix_spawnattr_t* get() const { return &attr_; }
+
+  private:
+    posix_spawnattr_t attr_{};
+    bool ok_;
+};
+
+// A spawned simulator in its own process group, waited for without spinning; it never
+// outlives the object.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+    }
+    ~Child() {
+        if (!reaped_) end();
+        if (pidfd_ >= 0) ::close(pidfd_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    enum class Outcome { exited, signalled, timeLimit };
+    // Until it exits, an ending signal comes or `deadline` (monotonic ms) passes.
+    Outcome wait(long long deadline) {
+        for (;;) {
+            if (exited()) return Outcome::exited;
+            if (SimulationSignals::caught()) return Outcome::signalled;
+            const long long left = deadline - nowMilliseconds();
+            if (left <= 0) return Outcome::timeLimit;
+            pause(left);
+        }
+    }
+    // Asked to end, then made to after the grace; what it started goes with it.
+    void end() {
+        if (reaped_) return;
+        ::kill(-pid_, SIGTERM);
+        const long long deadline = nowMilliseconds() + endingGraceMilliseconds;
+        while (!exited() && nowMilliseconds() < deadline) pause(deadline - nowMilliseconds());
+        reap();
+    }
+    // Reaps it (it has exited, or is made to now), with anything left in its group.
+    void reap() {
+        if (reaped_) return;
+        // Until reaped, its number stays its own: the group cannot be someone else's.
+        ::kill(-pid_, SIGKILL);
+        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+    int status() const {
+        return status_;
+    }
+
+  private:
+    // Whether it has exited, without reaping it.
+    bool exited() {
+        siginfo_t info{};
+        info.si_pid = 0;
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+            return errno != EINTR; // ECHILD: nothing more to wait for
+        return info.si_pid == pid_;
+    }
+    // Until it may have exited, or an ending signal has come, at most `milliseconds`.
+    void pause(long long milliseconds) {
+        const int wake = SimulationSignals::wakeDescriptor();
+        pollfd fds[2] = {{pidfd_, POLLIN, 0}, {wake, POLLIN, 0}};
+        // Without a process descriptor (an old kernel, an emulator) or a wake pipe, the wait
+        // is in steps.
+        if (pidfd_ < 0 || wake < 0) milliseconds = std::min(milliseconds, 50LL);
+        ::poll(fds, 2, static_cast<int>(std::min(milliseconds, 1000000LL)));
+    }
+
+    pid_t pid_;
+    int pidfd_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", seconds);
+    return text;
+}
+
+std::variant<std::string, SimulatorFailure>
+runInPrivateDirectory(const std::string& program, std::string_view deck, double timeLimit) {
     auto failure = [](std::string message) { return SimulatorFailure{std::move(message)}; };
-    PrivateDirectory dir;
+    if (SimulationSignals::caught()) return failure("interrupted");
+    if (!executableOnPath(program)) return SimulatorFailure{nec2cInstallHint, true};
+    PrivateDirectory dir("antena-nec");
     if (dir.error()) return failure(errnoText("cannot make a temporary directory", dir.error()));
     std::string deckName, outputName, errorName;
     {
@@ -206,28 +269,33 @@ std::variant<std::string, SimulatorFailure> runInPrivateDirectory(const std::str
         return failure(errnoText("cannot make the simulator's output file", errno));
 
     FileActions actions;
-    if (int e = actions.prepare(errorFd.get())) return failure(errnoText("cannot run nec2c", e));
+    SpawnAttributes attributes;
+    if (int e = actions.prepare(errorFd.get(), dir.path())) {
+        return failure(errnoText("cannot run nec2c", e));
+    }
+    if (int e = attributes.prepare()) return failure(errnoText("cannot run nec2c", e));
     std::vector<std::string> words{program, "-i", deckName, "-o", outputName};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    if (caughtSignal) return failure("interrupted");
-    if (!executableOnPath(program)) return failure(nec2cInstallHint);
-    pid_t child = 0;
-    if (int e = posix_spawnp(&child, program.c_str(), actions.get(), nullptr, argv.data(), environ))
-        return failure(e == ENOENT ? std::string(nec2cInstallHint)
-                                   : errnoText(("cannot run " + program).c_str(), e));
-    int status = 0;
-    bool toldToEnd = false;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return failure(errnoText("lost the simulator", errno));
-        // A termination sent to this process alone must reach the simulator as well.
-        if (caughtSignal && !toldToEnd) {
-            ::kill(child, SIGTERM);
-            toldToEnd = true;
-        }
+    if (SimulationSignals::caught()) return failure("interrupted");
+    pid_t pid = 0;
+    if (int e = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
+                             environ))
+        return e == ENOENT ? SimulatorFailure{nec2cInstallHint, true}
+                           : failure(errnoText(("cannot run " + program).c_str(), e));
+    const long long limit = static_cast<long long>(std::ceil(timeLimit * 1000));
+    Child child(pid);
+    switch (child.wait(nowMilliseconds() + limit)) {
+    case Child::Outcome::exited: child.reap(); break;
+    case Child::Outcome::signalled: child.end(); return failure("interrupted");
+    case Child::Outcome::timeLimit:
+        child.end();
+        return failure(program + " did not finish within " + secondsText(timeLimit) +
+                       " s and was ended (--timeout SECONDS allows longer)");
     }
+    const int status = child.status();
     std::optional<std::string> output = readAll(outputName);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
@@ -241,11 +309,43 @@ std::variant<std::string, SimulatorFailure> runInPrivateDirectory(const std::str
     return std::move(*output);
 }
 
+// The integer in the card's field `field` (0 is the card's name), or 0.
+long cardField(std::string_view card, int field) {
+    std::size_t at = 0;
+    for (int f = 0; f <= field; ++f) {
+        at = card.find_first_not_of(" \t,", at);
+        if (at == std::string_view::npos) return 0;
+        if (f < field) at = card.find_first_of(" \t,", at);
+        if (at == std::string_view::npos) return 0;
+    }
+    long value = 0;
+    auto result = std::from_chars(card.data() + at, card.data() + card.size(), value);
+    return result.ec == std::errc{} && value > 0 ? value : 0;
+}
+
 } // namespace
 
+double defaultTimeLimitSeconds(std::string_view deck) {
+    double segments = 0, frequencies = 0;
+    while (!deck.empty()) {
+        const std::size_t end = std::min(deck.find('\n'), deck.size());
+        const std::string_view card = deck.substr(0, end);
+        deck.remove_prefix(std::min(end + 1, deck.size()));
+        // Wires, arcs and helices: the number of segments after the tag.
+        if (card.starts_with("GW") || card.starts_with("GA") || card.starts_with("GH"))
+            segments += static_cast<double>(cardField(card, 2));
+        else if (card.starts_with("FR"))
+            frequencies += static_cast<double>(std::max(1L, cardField(card, 2)));
+    }
+    const double thousands = segments / 1000;
+    return 10 + 20 * std::max(1.0, frequencies) * thousands * thousands * thousands;
+}
+
 std::variant<std::string, SimulatorFailure> Nec2cSimulator::simulate(std::string_view deck) {
-    DeferredSignals deferred;
-    return runInPrivateDirectory(program_, deck);
+    // First: the files and the child are gone before a signal that came meanwhile acts.
+    const SimulationSignals signals;
+    return runInPrivateDirectory(program_, deck,
+                                 timeLimit_.value_or(defaultTimeLimitSeconds(deck)));
 }
 
 } // namespace antena

@@ -67,7 +67,7 @@ void setHandler(int sig, void (*handler)(int)) {
 void giveBackAndAct(TerminalShared& s, int sig) {
     bool wasRaw = s.rawMode.exchange(false);
     if (wasRaw) {
-        const long long deadline = nowMilliseconds() + giveBackMilliseconds;
+        const long long deadline = nowMilliseconds() + restoreMilliseconds;
         // A frame stopped inside an escape sequence: CAN ends it before anything else.
         if (s.frameCut.exchange(false)) writeUntil(s.tty, "\x18", 1, deadline);
         writeUntil(s.tty, s.restoreBytes.data(), s.restoreLength, deadline);

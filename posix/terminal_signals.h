@@ -30,10 +30,14 @@ inline constexpr std::array<int, 11> heldSignals = {SIGINT,  SIGQUIT, SIGTERM, S
 // the middle of a frame (a CAN ends a cut escape sequence), and the signal is raised again
 // with its default action, so a crash still dumps core and reports its signal.
 inline constexpr std::array<int, 5> faultSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-// How long a frame cut short by an ending signal may take to reach a safe end, and how long a
-// handler then waits for a terminal that does not take the restore bytes: together well
-// within the 100 ms an ending signal may take to act.
+// How long a frame cut short by an ending signal may take to reach a safe end (well within
+// the 100 ms an ending signal may take to act), and how long held errors may wait for room.
 inline constexpr int giveBackMilliseconds = 40;
+// How long a handler waits for a terminal that takes nothing to take the restore bytes (a
+// CAN for a cut frame, attributes reset, the cursor shown): longer than a frame's wait, so
+// that a terminal that has only paused still gets its colours back, and the most an ending
+// signal's effect is held by a terminal that never reads again.
+inline constexpr int restoreMilliseconds = 500;
 // Signals that only wake the program: a resize, a resume.
 inline constexpr std::array<int, 2> wakeSignals = {SIGWINCH, SIGCONT};
 

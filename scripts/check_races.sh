@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The sound, its timer, the audio device and the terminal under the thread sanitizer: only
-# their tests are built (with Clang) and run.
+# The sound, its timer, the audio device, the terminal, the simulator's runs and the parallel
+# analysis under the thread sanitizer: only their tests are built (with Clang) and run.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/trees.sh"

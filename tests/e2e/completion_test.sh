@@ -36,6 +36,7 @@ antena --c|--csv
 antena --analyze --pattern |plot.svg
 antena --di|--diameter
 antena --analyze --hei|--height
+antena --analyze --ti|--timeout
 antena --analyze --height 10 --ground p|perfect
 CASES
 

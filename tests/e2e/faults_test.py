@@ -116,6 +116,31 @@ for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
     check(r.restored(), "stalled %s: terminal modes not restored" % sig.name)
     r.close()
 
+# A terminal that pauses (flow control) while an ending signal comes, and takes its output
+# again a little later: once it has drained, its last bytes give the colours and the cursor
+# back, after the frames cut short.
+for sig in (signal.SIGTERM, signal.SIGINT):
+    case("paused terminal, " + sig.name)
+    r = Run()
+    check(r.wait_for(b"Frecuencia en Mhz...? "), "paused: no first screen")
+    r.type(b"14.2\r")
+    check(r.wait_for(b"17.352  m"), "paused: no results")
+    termios.tcflow(r.slave, termios.TCOOFF)
+    for columns in range(81, 121):
+        fcntl.ioctl(r.slave, termios.TIOCSWINSZ, bytes([25, 0, columns, 0, 0, 0, 0, 0]))
+        time.sleep(0.005)
+    time.sleep(0.2)
+    r.process.send_signal(sig)
+    time.sleep(0.2)  # longer than a frame may wait, shorter than the restore may
+    termios.tcflow(r.slave, termios.TCOON)
+    status = r.end(3)
+    check(status == -sig, "paused %s: status %s" % (sig.name, status))
+    tail = bytes(r.output[-60:])
+    check(tail.endswith(b"\x1b[?25h") and b"\x1b[0m" in tail,
+          "paused %s: colours and cursor not given back: %r" % (sig.name, tail))
+    check(r.restored(), "paused %s: terminal modes not restored" % sig.name)
+    r.close()
+
 # An audio server that never answers: the chime plays on the timer meanwhile and the dialogue
 # goes on at once; the end does not wait for the server either.
 case("audio server that never answers")

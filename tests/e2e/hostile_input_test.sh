@@ -60,4 +60,17 @@ expect_restored
 [ "$status" = 1 ] || fail "print mode with a FIFO drawing: status $status"
 grep -q "error 54" "$work/print.err" || fail "print mode: no error 54 ($(cat "$work/print.err"))"
 rm "$work/antena1.cdr"
+
+# antena1.cdr is a directory: opening it is an access denial (75), where a FIFO is no screen
+# image (54).
+echo "case directory drawing" >&2
+tmux -L "$sock" kill-server 2>/dev/null || true
+mkdir "$work/antena1.cdr"
+start_program
+wait_for "Error 75  at pgm-ctr:" 5
+expect_restored
+( cd "$work" && timeout 5 "$exe" 14.2 >"$work/print.out" 2>"$work/print.err" ) && status=0 || status=$?
+[ "$status" = 1 ] || fail "print mode with a directory drawing: status $status"
+grep -q "error 75" "$work/print.err" || fail "print mode: no error 75 ($(cat "$work/print.err"))"
+rmdir "$work/antena1.cdr"
 echo "hostile input: ok"

@@ -203,5 +203,36 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
     }
 }
 
+// --timeout: a number of seconds above zero, with --analyze only.
+TEST(AnalysisOptions, Timeout) {
+    const struct {
+        std::vector<std::string_view> args;
+        std::optional<double> seconds; // nothing: refused
+    } cases[] = {
+        {{"--analyze", "--timeout", "30", "14.2"}, 30},
+        {{"--analyze", "--timeout=0.5", "14.2"}, 0.5},
+        {{"--analyze", "--timeout", "0", "14.2"}, {}},
+        {{"--analyze", "--timeout", "-1", "14.2"}, {}},
+        {{"--analyze", "--timeout", "10s", "14.2"}, {}},
+        {{"--analyze", "--timeout=nan", "14.2"}, {}},
+        {{"--analyze", "--timeout=inf", "14.2"}, {}},
+        {{"--analyze", "14.2", "--timeout"}, {}},
+        {{"--nec", "--timeout", "5", "14.2"}, {}},
+        {{"--timeout", "5", "14.2"}, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        std::string label;
+        for (auto a : c.args) label += std::string(a) + " ";
+        if (c.seconds) {
+            EXPECT_EQ(cl.mode, Mode::Analysis) << label << cl.problem;
+            EXPECT_EQ(cl.analysis.timeoutSeconds, c.seconds) << label;
+        } else {
+            EXPECT_EQ(cl.mode, Mode::Invalid) << label;
+            EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << label;
+        }
+    }
+}
+
 } // namespace
 } // namespace antena

@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 #include <vector>
 
 namespace antena {
@@ -72,6 +78,90 @@ TEST(LineReader, LinesAcrossReadsAndOverlongLines) {
     EXPECT_EQ(entries[3], "3");
 }
 
+// Every line is one entry whatever the size of the reads that bring it: blocks of one byte
+// up, so that LF, CR and the line's end fall on every side of a block's edge.
+TEST(LineReader, TheSameEntriesForEveryBlockSize) {
+    const struct {
+        std::string bytes;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"14.2\n7.1\n", {"14.2", "7.1"}},
+        {"14.2\r\n7.1\r\n", {"14.2", "7.1"}},
+        {"\n\n\n", {"", "", ""}},
+        {"14\r7\r\n21", {"14", "21"}},
+        {"abc\rdef\rghi\njk", {"abc", "jk"}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t block = 1; block <= 8; ++block) {
+            std::FILE* f = streamOf(c.bytes);
+            LineReader reader(f, block);
+            EXPECT_EQ(all(reader), c.entries) << c.bytes << " in blocks of " << block;
+            EXPECT_EQ(reader.readError(), 0);
+            std::fclose(f);
+        }
+    }
+}
+
+// Input that cannot be read ends the entries with its error, never as a plain end: the
+// closed descriptor (noted before anything is read), a directory, and a terminal's other end
+// that went away after two lines (EIO, after the lines it sent).
+TEST(LineReader, AFailedReadIsAnErrorNotAnEnd) {
+    std::FILE* closed = std::tmpfile();
+    ::close(fileno(closed));
+    {
+        LineReader reader(closed);
+        EXPECT_EQ(all(reader), std::vector<std::string>{});
+        EXPECT_EQ(reader.readError(), EBADF);
+    }
+    std::fclose(closed);
+
+    std::FILE* directory = std::fopen("/", "r");
+    ASSERT_NE(directory, nullptr);
+    {
+        LineReader reader(directory);
+        EXPECT_EQ(all(reader), std::vector<std::string>{});
+        EXPECT_EQ(reader.readError(), EISDIR);
+    }
+    std::fclose(directory);
+
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    ASSERT_EQ(::write(slave, "14.2\n7.", 7), 7); // the last line cut short by the failure
+    ::close(slave);
+    std::FILE* pty = ::fdopen(master, "r");
+    {
+        LineReader reader(pty);
+        EXPECT_EQ(all(reader), std::vector<std::string>{"14.2"});
+        EXPECT_EQ(reader.readError(), EIO);
+    }
+    std::fclose(pty);
+}
+
+// A pipe brings what was written so far: the reader says when its next entry must wait for
+// more, so that the rows before it can go out first.
+TEST(LineReader, SaysWhenTheNextEntryMustWait) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::FILE* in = ::fdopen(ends[0], "r");
+    LineReader reader(in);
+    EXPECT_TRUE(reader.mayWait());
+    ASSERT_EQ(::write(ends[1], "1\n2\n3", 5), 5);
+    EXPECT_EQ(reader.next(), "1");
+    EXPECT_FALSE(reader.mayWait()); // "2" is whole in the buffer
+    EXPECT_EQ(reader.next(), "2");
+    EXPECT_TRUE(reader.mayWait()); // "3" has no line end yet
+    ::close(ends[1]);
+    EXPECT_EQ(reader.next(), "3");
+    EXPECT_EQ(reader.next(), std::nullopt);
+    EXPECT_FALSE(reader.mayWait());
+    EXPECT_EQ(reader.readError(), 0);
+    std::fclose(in);
+}
+
 TEST(BatchEntries, EachDashReadsStandardInputAtItsPlace) {
     std::FILE* in = streamOf("a\nb\n");
     const std::vector<std::string_view> arguments = {"1", "-", "3", "-"};
@@ -124,6 +214,29 @@ TEST(BatchFromInput, ScreensForTheGoodEntries) {
         EXPECT_EQ(prompt.find_first_not_of(' ', at + want.size()), std::string::npos) << prompt;
     }
     EXPECT_EQ(lines(p.err).size(), 2u);
+}
+
+// A read error: the rows of the lines before it, then one message, and the batch fails.
+TEST(BatchFromInput, AReadErrorIsReportedOnceAfterTheRowsBefore) {
+    for (bool csv : {true, false}) {
+        std::FILE* directory = std::fopen("/", "r");
+        ASSERT_NE(directory, nullptr);
+        const std::vector<std::string_view> arguments = {"14.2", "-", "7", "-"};
+        BatchEntries entries(arguments, directory);
+        const Printed p = printBatch(entries, csv);
+        std::fclose(directory);
+        EXPECT_FALSE(p.allPrinted);
+        EXPECT_EQ(lines(p.out).size(), csv ? 3u : 2u * 25) << csv;
+        EXPECT_EQ(p.err, std::string("antena: standard input: ") + std::strerror(EISDIR) + "\n");
+    }
+    // Arguments alone never read the input, whatever it is.
+    std::FILE* directory = std::fopen("/", "r");
+    const std::vector<std::string_view> arguments = {"14.2"};
+    BatchEntries entries(arguments, directory);
+    const Printed p = printBatch(entries, true);
+    std::fclose(directory);
+    EXPECT_TRUE(p.allPrinted);
+    EXPECT_EQ(p.err, "");
 }
 
 // An argument with a CR in it ends there, as Enter would end it; what followed the CR does not

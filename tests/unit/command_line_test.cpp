@@ -75,7 +75,7 @@ TEST(CommandLine, HelpAndVersionText) {
     std::vector<std::string> options = {"--csv", "--mute",     "--no-color", "--ascii",
                                         "--nec", "--diameter", "-h, --help", "-V, --version"};
 #ifndef _WIN32
-    options.insert(options.end(), {"--analyze", "--pattern", "--height", "--ground"});
+    options.insert(options.end(), {"--analyze", "--pattern", "--height", "--ground", "--timeout"});
 #else
     EXPECT_EQ(help.find("--analyze"), std::string::npos);
 #endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace antena {
@@ -123,6 +125,142 @@ TEST(Nec2cSimulator, AnEndingSignalRemovesTheFilesThenTakesEffect) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_EQ(base.entries(), std::vector<std::string>{"killer"});
+}
+
+bool processAlive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// A run that does not end by itself is ended at its limit, even when it and what it started
+// ignore SIGTERM; whatever it left in its directory goes with the directory.
+TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
+    TemporaryBase base;
+    const std::string pids = base.path() + "/pids";
+    const std::string stubborn = base.script(
+        "stubborn", "trap '' TERM; echo x > \"$(dirname \"$4\")/extra\"; mkdir -p sub/deeper; "
+                    "echo y > sub/deeper/z; sleep 30 & echo $! >> '" +
+                        pids + "'; echo $$ >> '" + pids + "'; while :; do wait; done");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failure = failureOf(Nec2cSimulator(stubborn, 0.3).simulate("EN\n"));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(failure, stubborn + " did not finish within 0.3 s and was ended (--timeout "
+                                  "SECONDS allows longer)");
+    EXPECT_LT(took, 20) << "the run was never ended";
+    std::ifstream in(pids);
+    int count = 0;
+    for (pid_t pid; in >> pid; ++count) EXPECT_FALSE(processAlive(pid)) << pid;
+    EXPECT_EQ(count, 2);
+    std::vector<std::string> left = base.entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"pids", "stubborn"}));
+}
+
+// A TMPDIR that cannot hold a directory (missing, or a file) is passed over for /tmp.
+TEST(Nec2cSimulator, TmpdirThatPointsNowhereFallsBackToTmp) {
+    TemporaryBase base;
+    const std::string copy = base.script("copy", "cp \"$2\" \"$4\"");
+    const std::string file = base.path() + "/a-file";
+    std::ofstream(file) << "x";
+    for (const std::string& tmpdir : {base.path() + "/missing", file}) {
+        ::setenv("TMPDIR", tmpdir.c_str(), 1);
+        auto run = Nec2cSimulator(copy).simulate("EN\n");
+        EXPECT_TRUE(std::holds_alternative<std::string>(run)) << tmpdir << ": " << failureOf(run);
+    }
+}
+
+// Runs from several threads at once each have their own files.
+TEST(Nec2cSimulator, RunsAtOnceKeepToTheirOwnFiles) {
+    TemporaryBase base;
+    const std::string copy = base.script("copy", "sleep 0.1; cp \"$2\" \"$4\"");
+    Nec2cSimulator simulator(copy);
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < results.size(); ++k)
+        threads.emplace_back([&, k] {
+            auto run = simulator.simulate("CM " + std::to_string(k) + "\nEN\n");
+            results[k] = std::holds_alternative<std::string>(run) ? std::get<std::string>(run)
+                                                                  : failureOf(run);
+        });
+    for (std::thread& t : threads) t.join();
+    for (std::size_t k = 0; k < results.size(); ++k)
+        EXPECT_EQ(results[k], "CM " + std::to_string(k) + "\nEN\n");
+    EXPECT_EQ(base.entries(), std::vector<std::string>{"copy"});
+}
+
+// An ending signal during several runs: every child ended, every directory gone, then the
+// signal's own effect. One ignored at start stays ignored, and the run carries on.
+TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
+    TemporaryBase base;
+    const std::string pids = base.path() + "/pids";
+    const std::string hang =
+        base.script("hang", "echo $$ >> '" + pids + "'; trap '' TERM; sleep 30 & wait; wait");
+    const std::string hangsUp =
+        base.script("hangs-up", "kill -HUP $PPID; kill -HUP $$; sleep 0.2; cp \"$2\" \"$4\"");
+    for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signal, SIG_DFL);
+            std::vector<std::thread> runs;
+            runs.reserve(3);
+            for (int k = 0; k < 3; ++k)
+                runs.emplace_back([&] { Nec2cSimulator(hang).simulate("EN\n"); });
+            for (std::thread& t : runs) t.join();
+            std::_Exit(0); // only reached when the signal was lost
+        }
+        // Once the three have started.
+        for (int tries = 0; tries < 500; ++tries) {
+            std::ifstream in(pids);
+            int lines = 0;
+            for (std::string l; std::getline(in, l);) ++lines;
+            if (lines >= 3) break;
+            ::usleep(10000);
+        }
+        ::kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        std::ifstream in(pids);
+        for (pid_t pid; in >> pid;) EXPECT_FALSE(processAlive(pid)) << pid;
+        std::vector<std::string> left = base.entries();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"hang", "hangs-up", "pids"})) << signal;
+        ::unlink(pids.c_str());
+    }
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGHUP, SIG_IGN);
+        auto run = Nec2cSimulator(hangsUp).simulate("EN\n");
+        std::_Exit(std::holds_alternative<std::string>(run) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Nec2cSimulator, DefaultTimeLimitFromTheDecksSize) {
+    const struct {
+        std::string deck;
+        double seconds;
+    } cases[] = {
+        {"EN\n", 10},
+        // 255 segments, five frequencies: 10 s + 20 s x 5 x 0.255^3.
+        {"GW 1 51 0 0 0 0 1 0 0.01\nGW 2 51 1 0 0 1 1 0 0.01\nGW 3 51 2 0 0 2 1 0 0.01\n"
+         "GW 4 51 3 0 0 3 1 0 0.01\nGW 5 51 4 0 0 4 1 0 0.01\nFR 0 1 0 0 14 0\nFR 0 1 0 0 15 0\n"
+         "FR 0 1 0 0 16 0\nFR 0 1 0 0 17 0\nFR 0 1 0 0 18 0\nEN\n",
+         10 + 20 * 5 * 0.255 * 0.255 * 0.255},
+        // 1000 segments of wires, arcs and helices, a sweep of 11 frequencies on one card.
+        {"GW 1 500 0 0 0 0 1 0 0.01\nGA 2 300 1 0 90 0.01\nGH 3 200 1 2 0.1 0.1 0.1 0.1 0.01\n"
+         "FR 0 11 0 0 14 0.1\nEN\n",
+         10 + 20 * 11},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(defaultTimeLimitSeconds(c.deck), c.seconds, 1e-9);
 }
 
 // The real simulator on the designed antenna: the figures must be physically sound.

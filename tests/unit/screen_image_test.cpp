@@ -130,7 +130,7 @@ TEST_F(ScreenImageTest, FailuresAndTinyFiles) {
     EXPECT_EQ(load(s, write("plain", {})), errBadFileMode);
     EXPECT_EQ(load(s, write("wrongtag.cdr", image(4000, 4000, 0x00))), errBadFileMode);
     EXPECT_EQ(load(s, (dir_ / "wrongtag.cdr" / "x").string()), errPathNotFound);
-    EXPECT_EQ(load(s, dir_.string()), errBadFileMode); // a directory is no screen image
+    EXPECT_EQ(load(s, dir_.string()), errPermissionDenied); // opening a directory is denied
     for (std::size_t n = 1; n <= 6; ++n) {
         auto bytes = image(4000, 0);
         bytes.resize(n);

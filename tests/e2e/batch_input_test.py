@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Batches from standard input as a user meets them: input that cannot be read (closed, a
+directory, a terminal whose other end goes away mid-stream) gives the rows before it, one
+message and status 1; entries typed at a terminal into `antena --csv -` are answered as each
+line ends, and one end-of-file key ends the run.
+
+usage: batch_input_test.py ANTENA SOURCE_DIR
+"""
+
+import os
+import select
+import subprocess
+import sys
+import time
+import tty
+
+binary = os.path.realpath(sys.argv[1])
+failures = []
+HEADER = b"entry,frequency_mhz,"
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def case(name):
+    print("case " + name, file=sys.stderr)
+
+
+def env():
+    e = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "NO_COLOR")}
+    e["ANTENA_MUTE"] = "1"
+    return e
+
+
+def read_until(fd, want, seconds):
+    """What fd gives until `want` is in it, the time runs out, or it ends."""
+    got = bytearray()
+    deadline = time.monotonic() + seconds
+    while want not in got and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.02)
+        if ready:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                break
+            if not chunk:
+                break
+            got += chunk
+    return bytes(got)
+
+
+# Unreadable input, for both batch modes: closed (EBADF) and a directory (EISDIR).
+for mode, args in (("csv", ["--csv", "-"]), ("screens", ["-"])):
+    for name, shell, reason in (
+        ("closed", '"$0" "$@" <&-', b"Bad file descriptor"),
+        ("a directory", '"$0" "$@" </tmp', b"Is a directory"),
+    ):
+        case("%s from %s" % (mode, name))
+        p = subprocess.run(["bash", "-c", shell, binary, *args], capture_output=True, env=env())
+        check(p.returncode == 1, "%s, %s: status %s" % (mode, name, p.returncode))
+        check(p.stderr == b"antena: standard input: " + reason + b"\n",
+              "%s, %s: message %r" % (mode, name, p.stderr))
+        if mode == "csv":
+            check(p.stdout.startswith(HEADER) and p.stdout.count(b"\n") == 1,
+                  "%s, %s: output %r" % (mode, name, p.stdout[:200]))
+
+# A closed input with an entry before it on the command line: that entry's row, the message.
+# (The entry's simulation-free row must not read some other file as the input.)
+case("an entry, then a closed input")
+p = subprocess.run(["bash", "-c", '"$0" --csv 14.2 - <&-', binary], capture_output=True, env=env())
+check(p.returncode == 1 and p.stdout.count(b"\n14.2,14.2,") == 1 and
+      p.stderr == b"antena: standard input: Bad file descriptor\n",
+      "entry then closed: %s %r %r" % (p.returncode, p.stdout, p.stderr))
+
+# Input that fails mid-stream: a terminal's controlling side read by antena after the other
+# side sent two lines and closed (EIO from then on). The rows of the two lines, the message.
+case("input failing mid-stream (EIO)")
+master, slave = os.openpty()
+tty.setraw(slave)
+os.write(slave, b"14.2\n7.1\n")
+os.close(slave)
+p = subprocess.run([binary, "--csv", "-"], stdin=master, capture_output=True, env=env())
+os.close(master)
+rows = p.stdout.split(b"\n")
+check(p.returncode == 1, "EIO: status %s" % p.returncode)
+check(len(rows) == 4 and rows[1].startswith(b"14.2,14.2,") and rows[2].startswith(b"7.1,7.1,"),
+      "EIO: rows %r" % p.stdout)
+check(p.stderr == b"antena: standard input: Input/output error\n", "EIO: message %r" % p.stderr)
+
+# Typing at a terminal: each row comes before the next key, and one Ctrl-D ends the run.
+for args, first, second in ((["--csv", "-"], b"\n14.2,14.2,", b"\n7,7,"),
+                            (["-"], b"Frecuencia en Mhz...? 14.2", b"Frecuencia en Mhz...? 7")):
+    case("typing into antena %s" % " ".join(args))
+    master, slave = os.openpty()
+    process = subprocess.Popen([binary, *args], stdin=slave, stdout=slave, stderr=slave,
+                               env=env(), start_new_session=True)
+    os.close(slave)
+    os.write(master, b"14.2\r")
+    seen = read_until(master, first, 5)
+    check(first in seen, "%s: no row after the first line: %r" % (args, seen[-300:]))
+    os.write(master, b"7\r")
+    seen = read_until(master, second, 5)
+    check(second in seen, "%s: no row after the second line: %r" % (args, seen[-300:]))
+    os.write(master, b"\x04")
+    try:
+        status = process.wait(5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = process.wait()
+        status = "still running after one Ctrl-D"
+    check(status == 0, "%s: status %s" % (args, status))
+    read_until(master, b"\0", 0.2)
+    os.close(master)
+
+if failures:
+    print("batch input: %d failed" % len(failures), file=sys.stderr)
+    sys.exit(1)
+print("batch input: ok")
