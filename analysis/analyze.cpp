@@ -4,10 +4,9 @@
 
 namespace antena {
 
-std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, Single designMHz,
-                                                        const AntennaResults& results,
-                                                        const DeckOptions& options,
-                                                        AntennaSimulator& simulator) {
+std::variant<AnalysedDesign, std::string>
+analyseDesign(std::string_view entry, Single designMHz, const AntennaResults& results,
+              const DeckOptions& options, AntennaSimulator& simulator, const StudyRequest& study) {
     if (auto problem = deckProblem(designMHz, results, options)) return *problem;
     auto run = simulator.simulate(writeNecDeck(designMHz, results, options));
     if (auto* failure = std::get_if<SimulatorFailure>(&run)) return failure->message;
@@ -28,6 +27,13 @@ std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, 
     auto& [horizontal, vertical] = std::get<std::pair<PlaneCut, PlaneCut>>(cuts);
     design.horizontal = std::move(horizontal);
     design.vertical = std::move(vertical);
+    if (study.match || study.bandwidth) {
+        auto studied = studyMatch(designMHz, results, options, atDesign(design).feedImpedance,
+                                  study.match, simulator);
+        if (auto* problem = std::get_if<std::string>(&studied)) return *problem;
+        design.study = std::move(std::get<MatchStudy>(studied));
+        design.studyRequest = study;
+    }
     return design;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "analysis/match_report.h"
 #include "calc/csv_text.h"
 #include "console/numeric_types.h"
 
@@ -66,6 +67,11 @@ std::string formatReport(const AnalysedDesign& d) {
                widthText(a.horizontal.beamwidth) + "  " + widthText(a.vertical.beamwidth) + '\n';
     }
     for (const std::string& w : designWarnings(atDesign(d))) out += "warning: " + w + '\n';
+    if (d.study) {
+        std::vector<double> frequencies;
+        for (const AnalysisFigures& a : d.sweep) frequencies.push_back(a.frequencyMHz);
+        out += formatMatchReport(*d.study, d.designMHz, frequencies, d.studyRequest.units);
+    }
     return out;
 }
 
@@ -73,6 +79,13 @@ const char* const analysisCsvHeader =
     "entry,design_mhz,diameter_mm,segments,frequency_mhz,gain_dbi,front_to_back_db,"
     "feed_r_ohm,feed_x_ohm,swr_50,swr_balun_4to1,beamwidth_azimuth_deg,"
     "beamwidth_elevation_deg,lobe_azimuth_deg,lobe_elevation_deg\n";
+
+std::string analysisCsvHeaderWith(const StudyRequest& study) {
+    std::string header = analysisCsvHeader;
+    if (!study.match && !study.bandwidth) return header;
+    header.pop_back();
+    return header + matchCsvColumns(study.match, study.units) + '\n';
+}
 
 std::string formatCsvRows(const AnalysedDesign& d) {
     std::string out;
@@ -100,7 +113,11 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         if (a.horizontal.beamwidth) out += format("%.1f", *a.horizontal.beamwidth);
         out += ',';
         if (a.vertical.beamwidth) out += format("%.1f", *a.vertical.beamwidth);
-        out += format(",%g,%g\n", a.horizontal.peakAngle, a.vertical.peakAngle);
+        out += format(",%g,%g", a.horizontal.peakAngle, a.vertical.peakAngle);
+        if (d.study)
+            out += matchCsvFields(*d.study, d.studyRequest.match, a.frequencyMHz,
+                                  d.studyRequest.units);
+        out += '\n';
     }
     return out;
 }

@@ -2,12 +2,22 @@
 #pragma once
 
 #include "analysis/figures.h"
+#include "analysis/lengths.h"
+#include "analysis/match.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace antena {
+
+// The further runs asked for besides the design's: the match's forms and proofs (with the
+// bandwidth), or the bandwidth alone; lengths in `units`.
+struct StudyRequest {
+    bool match = false;
+    bool bandwidth = false;
+    Units units = Units::Metric;
+};
 
 struct AnalysedDesign {
     std::string_view entry; // as typed
@@ -16,6 +26,8 @@ struct AnalysedDesign {
     int segments = 0;
     std::vector<AnalysisFigures> sweep; // the design frequency in the middle
     PlaneCut horizontal, vertical;      // the cuts at the design frequency
+    std::optional<MatchStudy> study;    // with a StudyRequest
+    StudyRequest studyRequest;
 };
 
 const AnalysisFigures& atDesign(const AnalysedDesign& design);
@@ -24,6 +36,8 @@ const AnalysisFigures& atDesign(const AnalysedDesign& design);
 std::string formatReport(const AnalysedDesign& design);
 
 extern const char* const analysisCsvHeader;
+// The header with the columns a study adds.
+std::string analysisCsvHeaderWith(const StudyRequest& study);
 // One row per frequency of the sweep.
 std::string formatCsvRows(const AnalysedDesign& design);
 

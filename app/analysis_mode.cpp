@@ -1,6 +1,7 @@
 #include "app/analysis_mode.h"
 
 #include "analysis/analyze.h"
+#include "analysis/build_sheet.h"
 #include "app/escaped_text.h"
 #include "app/print_mode.h"
 
@@ -56,7 +57,15 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         request.analyze = true;
         return true;
     }
-    for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern")}) {
+    for (auto [name, flag] : {std::pair{"--match", &AnalysisRequest::match},
+                              std::pair{"--bandwidth", &AnalysisRequest::bandwidth},
+                              std::pair{"--build-sheet", &AnalysisRequest::buildSheet}})
+        if (arg == name) {
+            request.*flag = true;
+            return true;
+        }
+    for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern"),
+                                  std::string_view("--units")}) {
         std::optional<std::string_view> value;
         if (arg == name) {
             if (index + 1 >= arguments.size()) {
@@ -70,7 +79,15 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         } else {
             continue;
         }
-        if (name == "--pattern") {
+        if (name == "--units") {
+            if (*value == "metric")
+                request.units = Units::Metric;
+            else if (*value == "imperial")
+                request.units = Units::Imperial;
+            else
+                problem = "antena: --units is metric or imperial, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--pattern") {
             if (value->empty())
                 problem = "antena: --pattern needs a file name";
             else
@@ -95,6 +112,15 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
         return "antena: --diameter and --pattern go with --nec or --analyze";
     if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    if ((r.match || r.bandwidth) && !r.analyze)
+        return "antena: --match and --bandwidth go with --analyze";
+    if (r.buildSheet && r.analyze && csv)
+        return "antena: --build-sheet does not go into the CSV of --analyze (--build-sheet --csv "
+               "gives the cut list as CSV)";
+    if (r.buildSheet && !r.deck && !r.analyze && entries == 0)
+        return "antena: --build-sheet needs at least one FREQ";
+    if (r.units && !r.buildSheet && !r.match)
+        return "antena: --units goes with --build-sheet or --match";
     return std::nullopt;
 }
 
@@ -111,8 +137,43 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
         reportFailure(err, entry, *problem);
         return 1;
     }
-    writeText(out, writeNecDeck(v.frequencyMHz, v.results, options));
+    std::string deck = writeNecDeck(v.frequencyMHz, v.results, options);
+    if (request.buildSheet)
+        deck = withComments(deck, formatBuildSheet(buildSheet(v.frequencyMHz, v.results),
+                                                   request.units.value_or(Units::Metric)));
+    writeText(out, deck);
     return outputStatus(0, out, err);
+}
+
+int writeBuildSheets(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
+                     bool csv, std::FILE* out, std::FILE* err) {
+    const Units units = request.units.value_or(Units::Metric);
+    int status = 0;
+    bool written = false;
+    if (csv) writeText(out, buildSheetCsvHeader(units));
+    for (std::string_view entry : entries) {
+        auto values = entryValues(entry);
+        std::string problem;
+        if (auto* p = std::get_if<std::string>(&values))
+            problem = *p;
+        else if (auto p2 = buildSheetProblem(std::get<EntryValues>(values).frequencyMHz))
+            problem = *p2;
+        if (!problem.empty()) {
+            reportFailure(err, entry, problem);
+            status = 1;
+            continue;
+        }
+        const EntryValues& v = std::get<EntryValues>(values);
+        const BuildSheet sheet = buildSheet(v.frequencyMHz, v.results);
+        if (csv) {
+            writeText(out, formatBuildSheetCsv(entry, sheet, units));
+        } else {
+            if (written) writeText(out, "\n");
+            writeText(out, formatBuildSheet(sheet, units));
+            written = true;
+        }
+    }
+    return outputStatus(status, out, err);
 }
 
 int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
@@ -120,7 +181,9 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
     int status = 0;
     std::vector<AnalysedDesign> designs;
     bool reported = false;
-    if (csv) writeText(out, analysisCsvHeader);
+    const StudyRequest study{request.match, request.bandwidth,
+                             request.units.value_or(Units::Metric)};
+    if (csv) writeText(out, analysisCsvHeaderWith(study));
     for (std::string_view entry : entries) {
         auto values = entryValues(entry);
         if (auto* problem = std::get_if<std::string>(&values)) {
@@ -130,7 +193,7 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
         }
         const EntryValues& v = std::get<EntryValues>(values);
         auto analysed = analyseDesign(entry, v.frequencyMHz, v.results,
-                                      optionsFor(v.frequencyMHz, request), simulator);
+                                      optionsFor(v.frequencyMHz, request), simulator, study);
         if (auto* problem = std::get_if<std::string>(&analysed)) {
             reportFailure(err, entry, *problem);
             status = 1;
@@ -142,6 +205,12 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
         } else {
             if (reported) writeText(out, "\n");
             writeText(out, formatReport(design));
+            if (request.buildSheet) {
+                const BuildSheet sheet =
+                    buildSheet(v.frequencyMHz, v.results, design.study ? &*design.study : nullptr);
+                writeText(out, "\n");
+                writeText(out, formatBuildSheet(sheet, study.units));
+            }
             reported = true;
         }
         std::fflush(out);

@@ -2,6 +2,7 @@
 // and the polar plots, from the same stored values the screen shows.
 #pragma once
 
+#include "analysis/lengths.h"
 #include "analysis/simulator.h"
 
 #include <cstdio>
@@ -17,6 +18,10 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
+    bool match = false;         // --match: the match to 50 ohm, designed and simulated
+    bool bandwidth = false;     // --bandwidth: the SWR bands from a sweep
+    bool buildSheet = false;    // --build-sheet: the cut list
+    std::optional<Units> units; // --units metric|imperial
 };
 
 // Takes the analysis option at arguments[index] (and its value, moving index past it).
@@ -31,6 +36,9 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& request, bool 
 // Exit status 0 when everything asked for was written, 1 otherwise.
 int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
               std::FILE* err);
+// --build-sheet without --nec or --analyze: the cut list of each entry, as text or CSV.
+int writeBuildSheets(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
+                     bool csv, std::FILE* out, std::FILE* err);
 int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err);
 

@@ -11,6 +11,8 @@ const char* const usageText =
     "       antena [--csv] FREQ...\n"
     "       antena --nec FREQ [--diameter MM]\n"
     "       antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg] FREQ...\n"
+    "       antena --analyze --match [--bandwidth] [--build-sheet] FREQ...\n"
+    "       antena --build-sheet [--csv] [--units imperial] FREQ...\n"
     "\n"
     "Computes the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
@@ -29,6 +31,12 @@ const char* const usageText =
     "              element diameter (default by band, 20 mm from 10 to 30 MHz)\n"
     "  --pattern FILE.svg\n"
     "              with --analyze: write the radiation patterns as polar plots\n"
+    "  --match     with --analyze: design a match to 50 ohm coax and simulate it\n"
+    "  --bandwidth with --analyze: the SWR < 2 and < 1.5 bands from a sweep\n"
+    "  --build-sheet\n"
+    "              the cut list (alone, or with --nec or --analyze)\n"
+    "  --units metric|imperial\n"
+    "              lengths of the cut list and the match (default metric)\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
     "\n"
@@ -81,7 +89,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (auto problem = analysisProblem(cl.analysis, csv, cl.entries.size())) {
         cl.mode = CommandLine::Mode::Invalid;
         cl.problem = *problem + " (try 'antena --help')";
-    } else if (cl.analysis.deck || cl.analysis.analyze) {
+    } else if (cl.analysis.deck || cl.analysis.analyze || cl.analysis.buildSheet) {
         cl.mode = CommandLine::Mode::Analysis;
         cl.csv = csv;
     } else if (csv && cl.entries.empty()) {
