@@ -15,12 +15,15 @@ std::string text(const char* pattern, auto... values) {
 }
 
 std::string impedance(std::complex<double> z) {
-    return text("%.1f %+.1fj ohm", z.real(), z.imag());
+    // A reactance tuned out within the last digit is shown as +0.0, not -0.0.
+    const double x = std::fabs(z.imag()) < 0.05 ? 0.0 : z.imag();
+    return text("%.1f %+.1fj ohm", z.real(), x);
 }
 
 std::string change(double metres, Units units) {
-    return units == Units::Metric ? text("%+.0f mm", metres * 1000)
-                                  : text("%+.2f in", metres / metresPerInch);
+    const char* way = metres < 0 ? "shorter" : "longer";
+    return units == Units::Metric ? text("%.0f mm %s", std::fabs(metres) * 1000, way)
+                                  : text("%.2f in %s", std::fabs(metres) / metresPerInch, way);
 }
 
 char letter(MatchForm form) {
@@ -58,7 +61,7 @@ std::string transformerText(const ProvenMatch& m, Units units) {
     const double matched = quarterWaveMatchedLoad(transformerImpedance);
     return "a quarter wave of two 75-ohm coax lines in parallel (37.5 ohm), each " +
            lengthText(m.transformerMetres, units) +
-           text(" (velocity factor 0.66, solid PE); it matches %.1f ohm to 50, so this feed "
+           text(" long, velocity factor 0.66 (solid PE); it matches %.1f ohm to 50, so this feed "
                 "leaves SWR %.2f",
                 matched, standingWaveRatio(m.feed.real(), matched));
 }
@@ -94,8 +97,9 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
     std::string out;
     const bool forms = s.balun.has_value();
     if (forms) {
-        out += text("Match to 50 ohm coax at %g MHz, the feed being ", designMHz) +
-               impedance(s.feed) + "; each form simulated again with it in the model:\n";
+        out += wrapped("", text("Match to 50 ohm coax at %g MHz, the feed being ", designMHz) +
+                               impedance(s.feed) +
+                               "; each form simulated again with it in the model:");
         for (const ProvenMatch& m : s.matches) {
             std::string line;
             switch (m.form) {
@@ -104,14 +108,14 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
                        transformerText(m, units);
                 break;
             case MatchForm::TransformerTrimmed:
-                line = "the driven element trimmed to resonance, " +
-                       lengthText(m.drivenMetres, units) + " (" +
-                       change(m.drivenMetres - s.designedDriven, units) + "), feed " +
+                line = "the driven element trimmed to resonance at " +
+                       lengthText(m.drivenMetres, units) + ", " +
+                       change(m.drivenMetres - s.designedDriven, units) + ", feed " +
                        impedance(m.feed) + ", then " + transformerText(m, units);
                 break;
             case MatchForm::Hairpin:
                 line = "the driven element shortened to " + lengthText(m.drivenMetres, units) +
-                       " (" + change(m.drivenMetres - s.designedDriven, units) + "), feed " +
+                       ", " + change(m.drivenMetres - s.designedDriven, units) + ", feed " +
                        impedance(m.feed) + ", and a hairpin across the feed: " +
                        text("%g mm rod, legs %g mm apart (%.0f ohm line), ", hairpinRodMm,
                             hairpinSpacingMm, m.hairpinLineOhm) +
@@ -149,8 +153,9 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
     for (const ProvenMatch& m : s.matches) bandRow(text("through %c", letter(m.form)), m.proof);
     for (const ProvenMatch& m : s.matches)
         if (!m.proposed)
-            out += text("note: %c* is the other way to the transformer; A matches better\n",
-                        letter(m.form));
+            out += text(
+                "note: %c* trims the element instead of the capacitor's work; A matches better\n",
+                letter(m.form));
     for (const std::string& note : s.notes) out += "note: " + note + '\n';
     if (s.balun) {
         const BalunAdvice& a = *s.balun;

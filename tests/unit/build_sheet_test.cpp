@@ -201,11 +201,11 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
     EXPECT_NE(line("  through A").find("1.14     1.14"), std::string::npos) << text;
     EXPECT_NE(line("  through C").find("1.01"), std::string::npos) << text;
     EXPECT_NE(text.find("616 pF"), std::string::npos);
-    EXPECT_NE(text.find("(-403 mm)"), std::string::npos) << text;
+    EXPECT_NE(text.find("403 mm shorter"), std::string::npos) << text;
     EXPECT_NE(text.find("step-up of 8.1"), std::string::npos) << text;
     for (const std::string& x : l) EXPECT_LE(x.size(), 260u);
     // Imperial: the trim in inches.
-    EXPECT_NE(formatMatchReport(s, 14.2, f, Units::Imperial).find("(-15.87 in)"),
+    EXPECT_NE(formatMatchReport(s, 14.2, f, Units::Imperial).find("15.87 in shorter"),
               std::string::npos);
 
     // One field per column, with the match and with the bandwidth alone; B left empty.
