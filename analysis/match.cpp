@@ -269,7 +269,6 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
         m.drivenMetres = p.driven;
         m.feed = p.feed;
         m.transformerMetres = quarter * coaxVelocityFactor;
-        m.proposed = study.matches.empty();
         auto d = runs.deck(p.driven);
         if (auto* failed = std::get_if<std::string>(&d)) return *failed;
         const auto& [deck, l] = std::get<std::pair<std::string, DeckLayout>>(d);
@@ -277,6 +276,16 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
                 prove(m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight, 0),
                                        transformerCards(l))))
             return *failed;
+    }
+
+    // Of the two ways to the transformer, the one that matches better in the simulation.
+    if (study.matches.size() == 2) {
+        ProvenMatch& a = study.matches[0];
+        ProvenMatch& b = study.matches[1];
+        const auto swrA = swrAt(a.proof, mhz), swrB = swrAt(b.proof, mhz);
+        const bool aBetter = swrA && (!swrB || *swrA <= *swrB);
+        a.proposed = aBetter;
+        b.proposed = !aBetter;
     }
 
     // C: the element shortened until its feed is capacitive by as much as the hairpin needs.

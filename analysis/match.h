@@ -57,7 +57,7 @@ struct ProvenMatch {
     double hairpinLineOhm = 0;      // Hairpin
     double hairpinReactanceOhm = 0; // Hairpin
     double hairpinMetres = 0;       // Hairpin: from the element to the shorting bar
-    bool proposed = true;           // false for B where A is there: A matches better
+    bool proposed = true;           // false for the other of A and B: it matches worse
     SwrSweep proof;                 // the second simulation, against 50 ohm
 };
 

@@ -46,7 +46,8 @@ std::string bandText(const std::optional<Band>& b, double designMHz) {
     std::string out = text("%s%.3f-%s%.3f MHz", b->lowAtSweepEnd ? "<" : "", b->lowMHz,
                            b->highAtSweepEnd ? ">" : "", b->highMHz);
     if (b->holdsDesign)
-        out += text(" (%.0f kHz)", (b->highMHz - b->lowMHz) * 1000);
+        out += b->highMHz - b->lowMHz < 10 ? text(" (%.0f kHz)", (b->highMHz - b->lowMHz) * 1000)
+                                           : text(" (%.1f MHz)", b->highMHz - b->lowMHz);
     else
         out += text(", not at %g", designMHz);
     return out;
@@ -153,9 +154,8 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
     for (const ProvenMatch& m : s.matches) bandRow(text("through %c", letter(m.form)), m.proof);
     for (const ProvenMatch& m : s.matches)
         if (!m.proposed)
-            out += text(
-                "note: %c* trims the element instead of the capacitor's work; A matches better\n",
-                letter(m.form));
+            out += text("note: %c* is the other way to the transformer; %c matches better\n",
+                        letter(m.form), m.form == MatchForm::TransformerTrimmed ? 'A' : 'B');
     for (const std::string& note : s.notes) out += "note: " + note + '\n';
     if (s.balun) {
         const BalunAdvice& a = *s.balun;

@@ -238,10 +238,13 @@ TEST(MatchLive, ProvenOnTwentyAndTwoMetres) {
                 break;
             }
         }
-        // The proposed transformer needs the capacitor (the feed is inductive), the trimmed
-        // one is shown beside it.
-        EXPECT_TRUE(s.matches[0].proposed);
-        EXPECT_FALSE(s.matches[1].proposed);
+        // Of the two ways to the transformer the one that matches better is proposed (here
+        // A: trimming lowers the resistance away from 28.1 ohm), the other shown beside it.
+        EXPECT_NE(s.matches[0].proposed, s.matches[1].proposed);
+        const ProvenMatch& better = s.matches[0].proposed ? s.matches[0] : s.matches[1];
+        const ProvenMatch& worse = s.matches[0].proposed ? s.matches[1] : s.matches[0];
+        EXPECT_LE(*swrAt(better.proof, mhz), *swrAt(worse.proof, mhz));
+        EXPECT_EQ(better.form, MatchForm::TransformerWithCapacitor) << entry;
         EXPECT_TRUE(s.matches[2].proposed);
         EXPECT_NEAR(s.matches[1].feed.imag(), 0, 0.2);
     }
