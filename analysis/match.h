@@ -24,7 +24,7 @@ constexpr double hairpinSpacingMm = 56;       // centre to centre: the screen's 
 constexpr double balunFeedImpedance = 200;    // what the 4:1 balun wants at the element
 
 // The design formulas, each a plain function so that a hand-worked case can check it.
-double wavelengthMetres(double mhz);
+double freeSpaceWavelength(double mhz);
 // The input of a lossless line of the given electrical length ending in the load.
 std::complex<double> lineInput(std::complex<double> load, double lineOhm, double electricalMetres,
                                double mhz);
