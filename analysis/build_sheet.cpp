@@ -1,17 +1,12 @@
 #include "analysis/build_sheet.h"
 
+#include "analysis/formatted_text.h"
 #include "calc/csv_text.h"
 
 #include <cstdio>
 
 namespace antena {
 namespace {
-
-std::string text(const char* pattern, auto... values) {
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
 
 std::string padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
@@ -73,8 +68,9 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
 }
 
 std::string formatBuildSheet(const BuildSheet& s, Units units) {
-    std::string out = text("Cut list for %g MHz, in %s\n", s.designMHz,
-                           units == Units::Metric ? "metres and millimetres" : "feet and inches");
+    std::string out =
+        formattedText("Cut list for %g MHz, in %s\n", s.designMHz,
+                      units == Units::Metric ? "metres and millimetres" : "feet and inches");
     const std::size_t w = lengthText(0, units, true).size();
     out += "  " + padded("element", 15) + right("full length", w) + "  " + right("half", w) + "  " +
            right("from the reflector", w) + '\n';
@@ -93,14 +89,14 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
            " of coax, velocity factor 0.66 (half-wave 4:1 balun)\n";
     for (const CutPiece& p : s.match) {
         out += "  " + p.what + ": ";
-        if (p.count > 1) out += text("%d x ", p.count);
+        if (p.count > 1) out += formattedText("%d x ", p.count);
         out += lengthText(p.length, units) + '\n';
     }
     return out;
 }
 
 std::string buildSheetCsvHeader(Units units) {
-    return text("entry,design_mhz,piece,count,length_%s\n", lengthSuffix(units));
+    return formattedText("entry,design_mhz,piece,count,length_%s\n", lengthSuffix(units));
 }
 
 std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Units units) {
@@ -111,7 +107,7 @@ std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Uni
         appendShortest(out, static_cast<Single>(s.designMHz));
         out += ',';
         appendCsvField(out, what);
-        out += text(",%d,", count);
+        out += formattedText(",%d,", count);
         appendShortest(out, lengthFigure(metres, units));
         out += '\n';
     };

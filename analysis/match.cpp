@@ -1,5 +1,6 @@
 #include "analysis/match.h"
 
+#include "analysis/formatted_text.h"
 #include "analysis/nec_output.h"
 #include "analysis/run_deck.h"
 
@@ -58,12 +59,6 @@ BalunAdvice balunAdvice(std::complex<double> feed) {
 
 namespace {
 
-std::string text(const char* pattern, auto... values) {
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
-
 // The stored frequency's shortest decimal, as the deck's own frequency cards are written.
 double decimalMHz(Single designMHz) {
     char digits[32];
@@ -78,8 +73,9 @@ double decimalMHz(Single designMHz) {
 // no current of its own.
 std::string farWire(int tag, double lambda, double height, double across) {
     const double half = lambda / 200;
-    return text("GW %d 1 %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", tag, -10 * lambda, across - half,
-                height, -10 * lambda, across + half, height, lambda / 20000);
+    return formattedText("GW %d 1 %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", tag, -10 * lambda,
+                         across - half, height, -10 * lambda, across + half, height,
+                         lambda / 20000);
 }
 
 class Runs {
@@ -118,8 +114,8 @@ class Runs {
     }
 
     std::string sweepCard() const {
-        return text("FR 0 %d 0 0 %.9g %.9g\n", sweepPoints, mhz_ * (1 - sweepSpan),
-                    mhz_ / (100.0 * sweepStepsPerPercent));
+        return formattedText("FR 0 %d 0 0 %.9g %.9g\n", sweepPoints, mhz_ * (1 - sweepSpan),
+                             mhz_ / (100.0 * sweepStepsPerPercent));
     }
 
     std::variant<SwrSweep, std::string> sweep(const std::string& deck) {
@@ -140,8 +136,8 @@ class Runs {
         if (auto* problem = std::get_if<std::string>(&d)) return *problem;
         const auto& [deckText, layout] = std::get<std::pair<std::string, DeckLayout>>(d);
         auto out = run(rewrittenDeck(deckText, "",
-                                     text("FR 0 1 0 0 %.9g 0\nEX 0 %d %d 0 1 0\nXQ\n", mhz_,
-                                          layout.feedTag, layout.feedSegment)),
+                                     formattedText("FR 0 1 0 0 %.9g 0\nEX 0 %d %d 0 1 0\nXQ\n",
+                                                   mhz_, layout.feedTag, layout.feedSegment)),
                        1);
         if (auto* problem = std::get_if<std::string>(&out)) return *problem;
         return std::get<NecOutput>(out).frequencies.front().feedImpedances.front();
@@ -193,7 +189,7 @@ std::variant<Probe, std::string> trimmed(Runs& runs, std::vector<Probe>& probes,
 }
 
 std::string feedCards(const DeckLayout& layout) {
-    return text("EX 0 %d %d 0 1 0\nXQ\n", layout.feedTag, layout.feedSegment);
+    return formattedText("EX 0 %d %d 0 1 0\nXQ\n", layout.feedTag, layout.feedSegment);
 }
 
 } // namespace
@@ -222,9 +218,9 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
     // no velocity factor, so it is given the electrical length.
     const double quarter = lambda / 4;
     auto transformerCards = [&](const DeckLayout& l) {
-        return text("TL %d 1 %d %d %g %.9g 0 0 0 0\n", l.lastTag + 1, l.feedTag, l.feedSegment,
-                    transformerImpedance, quarter) +
-               runs.sweepCard() + text("EX 0 %d 1 0 1 0\nXQ\n", l.lastTag + 1);
+        return formattedText("TL %d 1 %d %d %g %.9g 0 0 0 0\n", l.lastTag + 1, l.feedTag,
+                             l.feedSegment, transformerImpedance, quarter) +
+               runs.sweepCard() + formattedText("EX 0 %d 1 0 1 0\nXQ\n", l.lastTag + 1);
     };
     const std::string sourceWire = farWire(layout.lastTag + 1, lambda, layout.feedHeight, 0);
 
@@ -245,15 +241,15 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
         m.capacitorPf = seriesCapacitancePf(feed.imag(), mhz);
         m.transformerMetres = quarter * coaxVelocityFactor;
         const std::string cards =
-            text("LD 0 %d %d %d 0 0 %.6e\n", layout.feedTag, layout.feedSegment, layout.feedSegment,
-                 m.capacitorPf * 1e-12) +
+            formattedText("LD 0 %d %d %d 0 0 %.6e\n", layout.feedTag, layout.feedSegment,
+                          layout.feedSegment, m.capacitorPf * 1e-12) +
             transformerCards(layout);
         if (auto problem = prove(m, rewrittenDeck(designDeck, sourceWire, cards))) return *problem;
     } else {
-        study.notes.push_back(
-            text("no series capacitor: the feed is capacitive (%.1fj ohm) at %g MHz; trim the "
-                 "driven element instead",
-                 feed.imag(), mhz));
+        study.notes.push_back(formattedText(
+            "no series capacitor: the feed is capacitive (%.1fj ohm) at %g MHz; trim the "
+            "driven element instead",
+            feed.imag(), mhz));
     }
 
     std::vector<Probe> probes{{results.length143, feed}};
@@ -299,8 +295,8 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
     if (auto* problem = std::get_if<std::string>(&hairpin)) {
         study.notes.push_back("no hairpin: " + *problem);
     } else if (const Probe& p = std::get<Probe>(hairpin); !(p.feed.real() < coaxImpedance)) {
-        study.notes.push_back(
-            text("no hairpin: the feed resistance (%.1f ohm) is not below 50", p.feed.real()));
+        study.notes.push_back(formattedText(
+            "no hairpin: the feed resistance (%.1f ohm) is not below 50", p.feed.real()));
     } else {
         ProvenMatch m;
         m.form = MatchForm::Hairpin;
@@ -315,8 +311,8 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
         // The hairpin: a line from the feed to a far segment, shorted there by a shunt
         // admittance of a million siemens; the source across the feed, in parallel with it.
         const std::string cards =
-            text("TL %d %d %d 1 %.9g %.9g 0 0 1E6 0\n", l.feedTag, l.feedSegment, l.lastTag + 1,
-                 m.hairpinLineOhm, m.hairpinMetres) +
+            formattedText("TL %d %d %d 1 %.9g %.9g 0 0 1E6 0\n", l.feedTag, l.feedSegment,
+                          l.lastTag + 1, m.hairpinLineOhm, m.hairpinMetres) +
             runs.sweepCard() + feedCards(l);
         if (auto failed = prove(
                 m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight, 0), cards)))

@@ -1,5 +1,6 @@
 #include "analysis/match_report.h"
 
+#include "analysis/formatted_text.h"
 #include "calc/csv_text.h"
 
 #include <cmath>
@@ -8,22 +9,17 @@
 namespace antena {
 namespace {
 
-std::string text(const char* pattern, auto... values) {
-    char buffer[300];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
-    return buffer;
-}
-
 std::string impedance(std::complex<double> z) {
     // A reactance tuned out within the last digit is shown as +0.0, not -0.0.
     const double x = std::fabs(z.imag()) < 0.05 ? 0.0 : z.imag();
-    return text("%.1f %+.1fj ohm", z.real(), x);
+    return formattedText("%.1f %+.1fj ohm", z.real(), x);
 }
 
 std::string change(double metres, Units units) {
     const char* way = metres < 0 ? "shorter" : "longer";
-    return units == Units::Metric ? text("%.0f mm %s", std::fabs(metres) * 1000, way)
-                                  : text("%.2f in %s", std::fabs(metres) / metresPerInch, way);
+    return units == Units::Metric
+               ? formattedText("%.0f mm %s", std::fabs(metres) * 1000, way)
+               : formattedText("%.2f in %s", std::fabs(metres) / metresPerInch, way);
 }
 
 char letter(MatchForm form) {
@@ -43,13 +39,14 @@ const ProvenMatch* find(const MatchStudy& s, MatchForm form) {
 
 std::string bandText(const std::optional<Band>& b, double designMHz) {
     if (!b) return "none in the sweep";
-    std::string out = text("%s%.3f-%s%.3f MHz", b->lowAtSweepEnd ? "<" : "", b->lowMHz,
-                           b->highAtSweepEnd ? ">" : "", b->highMHz);
+    std::string out = formattedText("%s%.3f-%s%.3f MHz", b->lowAtSweepEnd ? "<" : "", b->lowMHz,
+                                    b->highAtSweepEnd ? ">" : "", b->highMHz);
     if (b->holdsDesign)
-        out += b->highMHz - b->lowMHz < 10 ? text(" (%.0f kHz)", (b->highMHz - b->lowMHz) * 1000)
-                                           : text(" (%.1f MHz)", b->highMHz - b->lowMHz);
+        out += b->highMHz - b->lowMHz < 10
+                   ? formattedText(" (%.0f kHz)", (b->highMHz - b->lowMHz) * 1000)
+                   : formattedText(" (%.1f MHz)", b->highMHz - b->lowMHz);
     else
-        out += text(", not at %g", designMHz);
+        out += formattedText(", not at %g", designMHz);
     return out;
 }
 
@@ -62,9 +59,10 @@ std::string transformerText(const ProvenMatch& m, Units units) {
     const double matched = quarterWaveMatchedLoad(transformerImpedance);
     return "a quarter wave of two 75-ohm coax lines in parallel (37.5 ohm), each " +
            lengthText(m.transformerMetres, units) +
-           text(" long, velocity factor 0.66 (solid PE); it matches %.1f ohm to 50, so this feed "
-                "leaves SWR %.2f",
-                matched, standingWaveRatio(m.feed.real(), matched));
+           formattedText(
+               " long, velocity factor 0.66 (solid PE); it matches %.1f ohm to 50, so this feed "
+               "leaves SWR %.2f",
+               matched, standingWaveRatio(m.feed.real(), matched));
 }
 
 // Words to lines of at most `width`, the first after `first`, the others indented.
@@ -98,14 +96,14 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
     std::string out;
     const bool forms = s.balun.has_value();
     if (forms) {
-        out += wrapped("", text("Match to 50 ohm coax at %g MHz, the feed being ", designMHz) +
-                               impedance(s.feed) +
-                               "; each form simulated again with it in the model:");
+        out += wrapped("",
+                       formattedText("Match to 50 ohm coax at %g MHz, the feed being ", designMHz) +
+                           impedance(s.feed) + "; each form simulated again with it in the model:");
         for (const ProvenMatch& m : s.matches) {
             std::string line;
             switch (m.form) {
             case MatchForm::TransformerWithCapacitor:
-                line = text("%.0f pF in series at the feed, then ", m.capacitorPf) +
+                line = formattedText("%.0f pF in series at the feed, then ", m.capacitorPf) +
                        transformerText(m, units);
                 break;
             case MatchForm::TransformerTrimmed:
@@ -118,51 +116,58 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
                 line = "the driven element shortened to " + lengthText(m.drivenMetres, units) +
                        ", " + change(m.drivenMetres - s.designedDriven, units) + ", feed " +
                        impedance(m.feed) + ", and a hairpin across the feed: " +
-                       text("%g mm rod, legs %g mm apart (%.0f ohm line), ", hairpinRodMm,
-                            hairpinSpacingMm, m.hairpinLineOhm) +
+                       formattedText("%g mm rod, legs %g mm apart (%.0f ohm line), ", hairpinRodMm,
+                                     hairpinSpacingMm, m.hairpinLineOhm) +
                        lengthText(m.hairpinMetres, units) +
-                       text(" from the element to the shorting bar (%+.1fj ohm, velocity "
-                            "factor 1)",
-                            m.hairpinReactanceOhm);
+                       formattedText(" from the element to the shorting bar (%+.1fj ohm, velocity "
+                                     "factor 1)",
+                                     m.hairpinReactanceOhm);
                 break;
             }
-            out += wrapped(text("  %c%s ", letter(m.form), m.proposed ? " " : "*"), line);
+            out += wrapped(formattedText("  %c%s ", letter(m.form), m.proposed ? " " : "*"), line);
         }
     }
     out += "  SWR against 50 ohm ";
     for (std::size_t i = 0; i < frequencies.size(); ++i)
-        out += text(" %8s",
-                    text("%s%.3f", i == frequencies.size() / 2 ? ">" : "", frequencies[i]).c_str());
+        out += formattedText(
+            " %8s", formattedText("%s%.3f", i == frequencies.size() / 2 ? ">" : "", frequencies[i])
+                        .c_str());
     out += '\n';
     auto swrRow = [&](const std::string& name, const SwrSweep& sweep) {
         out += "  " + padded(name, 18);
         for (double f : frequencies) {
             auto swr = swrAt(sweep, f);
-            out += swr && std::isfinite(*swr) ? text(" %8.2f", *swr) : std::string("        -");
+            out += swr && std::isfinite(*swr) ? formattedText(" %8.2f", *swr)
+                                              : std::string("        -");
         }
         out += '\n';
     };
     swrRow("as designed", s.plain);
-    for (const ProvenMatch& m : s.matches) swrRow(text("through %c", letter(m.form)), m.proof);
-    out += text("  bandwidth (sweep of %.3f-%.3f MHz)\n", s.plain.mhz.front(), s.plain.mhz.back());
+    for (const ProvenMatch& m : s.matches)
+        swrRow(formattedText("through %c", letter(m.form)), m.proof);
+    out += formattedText("  bandwidth (sweep of %.3f-%.3f MHz)\n", s.plain.mhz.front(),
+                         s.plain.mhz.back());
     auto bandRow = [&](const std::string& name, const SwrSweep& sweep) {
         const Bandwidth b = bandwidth(sweep, designMHz);
         out += "  " + padded(name, 18) + "SWR < 2: " + bandText(b.below2, designMHz) +
                "; SWR < 1.5: " + bandText(b.below15, designMHz) + '\n';
     };
     bandRow("as designed", s.plain);
-    for (const ProvenMatch& m : s.matches) bandRow(text("through %c", letter(m.form)), m.proof);
+    for (const ProvenMatch& m : s.matches)
+        bandRow(formattedText("through %c", letter(m.form)), m.proof);
     for (const ProvenMatch& m : s.matches)
         if (!m.proposed)
-            out += text("note: %c* is the other way to the transformer; %c matches better\n",
-                        letter(m.form), m.form == MatchForm::TransformerTrimmed ? 'A' : 'B');
+            out +=
+                formattedText("note: %c* is the other way to the transformer; %c matches better\n",
+                              letter(m.form), m.form == MatchForm::TransformerTrimmed ? 'A' : 'B');
     for (const std::string& note : s.notes) out += "note: " + note + '\n';
     if (s.balun) {
         const BalunAdvice& a = *s.balun;
-        out += text("warning: the screen's 4:1 balun needs %.0f ohm at the element: the feed's "
-                    "%.1f ohm (its reactance tuned out) needs a step-up of %.1f; a folded driven "
-                    "element (4x) gives SWR %.1f through the balun, a three-wire one (9x) %.1f\n",
-                    balunFeedImpedance, a.resistance, a.stepUp, a.swrFolded, a.swrThreeWire);
+        out += formattedText(
+            "warning: the screen's 4:1 balun needs %.0f ohm at the element: the feed's "
+            "%.1f ohm (its reactance tuned out) needs a step-up of %.1f; a folded driven "
+            "element (4x) gives SWR %.1f through the balun, a three-wire one (9x) %.1f\n",
+            balunFeedImpedance, a.resistance, a.stepUp, a.swrFolded, a.swrThreeWire);
     }
     return out;
 }
@@ -183,7 +188,8 @@ const char* formKey(MatchForm form) {
 
 void appendBandColumns(std::string& out, const char* key) {
     for (const char* band : {"swr2", "swr15"})
-        for (const char* edge : {"low", "high"}) out += text(",%s_%s_%s_mhz", key, band, edge);
+        for (const char* edge : {"low", "high"})
+            out += formattedText(",%s_%s_%s_mhz", key, band, edge);
 }
 
 void appendBandFields(std::string& out, const SwrSweep* sweep, double designMHz) {
@@ -191,15 +197,15 @@ void appendBandFields(std::string& out, const SwrSweep* sweep, double designMHz)
     if (sweep) b = bandwidth(*sweep, designMHz);
     for (const std::optional<Band>* band : {&b.below2, &b.below15}) {
         out += ',';
-        if (*band) out += text("%.4f", (*band)->lowMHz);
+        if (*band) out += formattedText("%.4f", (*band)->lowMHz);
         out += ',';
-        if (*band) out += text("%.4f", (*band)->highMHz);
+        if (*band) out += formattedText("%.4f", (*band)->highMHz);
     }
 }
 
 void appendNumber(std::string& out, std::optional<double> value, const char* pattern = "%.4g") {
     out += ',';
-    if (value && std::isfinite(*value)) out += text(pattern, *value);
+    if (value && std::isfinite(*value)) out += formattedText(pattern, *value);
 }
 
 } // namespace
@@ -208,10 +214,11 @@ std::string matchCsvColumns(bool withMatches, Units units) {
     std::string out;
     const char* u = lengthSuffix(units);
     if (withMatches) {
-        for (MatchForm f : allForms) out += text(",swr_%s", formKey(f));
-        out += text(",match_a_capacitor_pf,match_a_line_%s,match_b_driven_%s,match_b_line_%s,"
-                    "match_c_driven_%s,match_c_hairpin_%s,match_c_hairpin_ohm",
-                    u, u, u, u, u);
+        for (MatchForm f : allForms) out += formattedText(",swr_%s", formKey(f));
+        out +=
+            formattedText(",match_a_capacitor_pf,match_a_line_%s,match_b_driven_%s,match_b_line_%s,"
+                          "match_c_driven_%s,match_c_hairpin_%s,match_c_hairpin_ohm",
+                          u, u, u, u, u);
     }
     appendBandColumns(out, "plain");
     if (withMatches)
