@@ -305,6 +305,13 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
         m.hairpinLineOhm = twoWireImpedance(hairpinSpacingMm, hairpinRodMm);
         m.hairpinReactanceOhm = hairpinReactance(p.feed.real());
         m.hairpinMetres = shortedStubMetres(m.hairpinReactanceOhm, m.hairpinLineOhm, mhz);
+        // The two-wire line's formula and the simulator's line hold while the legs are close
+        // together against the wavelength.
+        if (const double apart = hairpinSpacingMm / 1000 / lambda; apart > 0.05)
+            study.notes.push_back(formattedText(
+                "the hairpin's legs, %g mm apart, are %.2f wavelength apart at %g MHz: such a "
+                "line radiates, so C is rougher than its figures",
+                hairpinSpacingMm, apart, mhz));
         auto d = runs.deck(p.driven);
         if (auto* failed = std::get_if<std::string>(&d)) return *failed;
         const auto& [deck, l] = std::get<std::pair<std::string, DeckLayout>>(d);

@@ -49,6 +49,12 @@ done
 grep -q 'SWR < 2: 14\.[0-9]*-14\.[0-9]* MHz ([0-9]* kHz)' match.txt || fail "no band at 14.2"
 grep -q "4:1 balun needs 200 ohm" match.txt || fail "no word on the balun"
 
+# The bandwidth alone: the design's own bands, one sweep, no forms.
+"$bin" --analyze --bandwidth 14.2 >bandwidth.txt || fail "bandwidth failed"
+grep -q '^  as designed       SWR < 2: 13\.[89][0-9]*-14\.[01][0-9]* MHz, not at 14.2' bandwidth.txt ||
+    fail "no SWR < 2 band below 14.2: $(cat bandwidth.txt)"
+! grep -q '^  through ' bandwidth.txt || fail "forms without --match"
+
 "$bin" --analyze --match --csv --units imperial 14.2 >match.csv || fail "match CSV failed"
 python3 - match.csv <<'PY' || fail "the match CSV does not check out"
 import csv, sys
