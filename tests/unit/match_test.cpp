@@ -161,6 +161,106 @@ TEST(MatchDeck, FurtherRunsKeepTheStructureAndReplaceTheRequests) {
     EXPECT_FALSE(deckLayout("CE\nGW 1 3 0 0 0 0 1 0 0.001\nEN\n")); // no source
 }
 
+// The decks read as circuits: an antenna whose feed follows the driven element's length and
+// the frequency, and the cards' capacitor and lines as NEC-2 takes them (a line's input by
+// the lossless-line formula, a line on the source's segment in parallel with it). What the
+// match then shows is what its cards say, so a wrong value or a line the wrong way round
+// shows up without nec2c.
+class CircuitSimulator : public AntennaSimulator {
+  public:
+    CircuitSimulator(double halfLength, double mhz) : half0_(halfLength), mhz0_(mhz) {}
+    int runs = 0;
+
+    std::complex<double> antenna(double half, double mhz) const {
+        const double k = half / half0_;
+        return {25 * k * k, 18 + 1080 * (k - 1) + 300 * (mhz / mhz0_ - 1)};
+    }
+
+    std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+        ++runs;
+        double half = 0, capacitor = 0, start = 0, step = 0;
+        int points = 0, source = 0;
+        struct Line {
+            int from, to;
+            double ohm, metres, endAdmittance;
+        };
+        std::vector<Line> lines;
+        std::istringstream in{std::string(deck)};
+        for (std::string card; std::getline(in, card);) {
+            std::istringstream f(card.substr(2));
+            std::vector<double> v;
+            for (double x; f >> x;) v.push_back(x);
+            const std::string name = card.substr(0, 2);
+            if (name == "GW" && v[0] == 2) half = v[6];
+            if (name == "LD" && v[0] == 0 && v[1] == 2) capacitor = v[6];
+            if (name == "TL") lines.push_back({int(v[0]), int(v[2]), v[4], v[5], v[8]});
+            if (name == "FR") {
+                points = int(v[1]);
+                start = v[4];
+                step = v[5];
+            }
+            if (name == "EX") source = int(v[1]);
+        }
+        std::string out;
+        char text[200];
+        for (int i = 0; i < points; ++i) {
+            const double mhz = start + i * step;
+            std::complex<double> feed = antenna(half, mhz);
+            if (capacitor > 0)
+                feed += 1.0 / std::complex<double>(0, 2 * std::numbers::pi * mhz * 1e6 * capacitor);
+            std::complex<double> input = feed;
+            for (const Line& l : lines)
+                if (l.from == 2) { // a stub from the feed, its far end shorted
+                    const std::complex<double> stub =
+                        lineInput(1.0 / l.endAdmittance, l.ohm, l.metres, mhz);
+                    feed = feed * stub / (feed + stub);
+                    input = feed;
+                }
+            for (const Line& l : lines)
+                if (l.to == 2 && l.from == source) input = lineInput(feed, l.ohm, l.metres, mhz);
+            std::snprintf(text, sizeof text,
+                          "  FREQUENCY : %.4E MHz\n  ANTENNA INPUT PARAMETERS\n  heading\n  "
+                          "heading\n    %d     1  1.0000E+00  0.0000E+00  1.0E-02  0.0E+00  "
+                          "%.6E %.6E  0 0 0\n\n",
+                          mhz, source, input.real(), input.imag());
+            out += text;
+        }
+        return out + "  TOTAL RUN TIME: 0 msec\n";
+    }
+
+  private:
+    double half0_, mhz0_;
+};
+
+TEST(MatchDeck, TheCardsCarryTheDesign) {
+    const EntryValues v = values("14.2");
+    CircuitSimulator circuit(v.results.length143 / 2.0, 14.2);
+    const std::complex<double> feed = circuit.antenna(v.results.length143 / 2.0, 14.2);
+    auto studied =
+        studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, circuit);
+    ASSERT_TRUE(std::holds_alternative<MatchStudy>(studied)) << std::get<std::string>(studied);
+    const MatchStudy& s = std::get<MatchStudy>(studied);
+    ASSERT_EQ(s.matches.size(), 3u);
+    EXPECT_NEAR(*swrAt(s.plain, 14.2), standingWaveRatio({25, 18}, 50), 1e-6);
+    const ProvenMatch &a = s.matches[0], &b = s.matches[1], &c = s.matches[2];
+    // A: the capacitor takes the 18 ohm away, the line makes 56.25 of the 25 ohm: SWR 1.125.
+    EXPECT_NEAR(a.capacitorPf, 1e6 / (2 * std::numbers::pi * 14.2 * 18), 1e-9);
+    EXPECT_NEAR(a.transformerMetres, 0.66 * 299.792458 / 14.2 / 4, 1e-12);
+    EXPECT_NEAR(*swrAt(a.proof, 14.2), 1.125, 1e-4);
+    // B: trimmed to where the circuit's reactance is zero, 18 / 1080 shorter.
+    EXPECT_NEAR(b.drivenMetres / v.results.length143, 1 - 18.0 / 1080, 2e-4);
+    EXPECT_NEAR(*swrAt(b.proof, 14.2), 28.125 / b.feed.real(), 2e-3);
+    // C: the hairpin brings its feed to 50 ohm.
+    EXPECT_NEAR(c.feed.imag(), hairpinFeedReactance(c.feed.real()), 0.2);
+    EXPECT_NEAR(c.hairpinMetres,
+                shortedStubMetres(hairpinReactance(c.feed.real()), twoWireImpedance(56, 4), 14.2),
+                1e-12);
+    EXPECT_LT(*swrAt(c.proof, 14.2), 1.01);
+    // The plain sweep, A, the trims, B and C: each a run of its own.
+    EXPECT_GE(circuit.runs, 6);
+    EXPECT_LE(circuit.runs, 12);
+}
+
 bool nec2cInstalled() {
     return std::system("command -v nec2c >/dev/null 2>&1") == 0;
 }
