@@ -5,7 +5,33 @@
 namespace antena {
 namespace {
 
+constexpr double line = 50; // the coax the SWR is against
+
+// Where between steps i and i + 1 the SWR of the feed crosses the ratio: the feed on the
+// Catmull-Rom cubic through steps i - 1 to i + 2 (an end step repeated at the sweep's ends),
+// the crossing found by halving.
+double feedCrossing(const SwrSweep& s, std::size_t i, double ratio) {
+    const std::size_t n = s.feed.size();
+    const std::complex<double> p0 = s.feed[i > 0 ? i - 1 : i], p1 = s.feed[i], p2 = s.feed[i + 1],
+                               p3 = s.feed[i + 2 < n ? i + 2 : i + 1];
+    auto swr = [&](double t) {
+        const std::complex<double> z =
+            0.5 * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t +
+                   (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
+        const double g = std::abs((z - line) / (z + line));
+        return g < 1 ? (1 + g) / (1 - g) : INFINITY;
+    };
+    const bool inside = s.swr[i] < ratio;
+    double lo = 0, hi = 1;
+    for (int k = 0; k < 50; ++k) {
+        const double mid = (lo + hi) / 2;
+        ((swr(mid) < ratio) == inside ? lo : hi) = mid;
+    }
+    return s.mhz[i] + lo * (s.mhz[i + 1] - s.mhz[i]);
+}
+
 double crossing(const SwrSweep& s, std::size_t i, double ratio) {
+    if (!s.feed.empty() && s.feed.size() == s.swr.size()) return feedCrossing(s, i, ratio);
     const double a = s.swr[i], b = s.swr[i + 1];
     if (!std::isfinite(a) || !std::isfinite(b) || a == b) return s.mhz[i];
     return s.mhz[i] + (ratio - a) / (b - a) * (s.mhz[i + 1] - s.mhz[i]);

@@ -10,14 +10,14 @@ namespace antena {
 
 struct SwrSweep {
     std::vector<double> mhz;                // rising
-    std::vector<std::complex<double>> feed; // ohms, as the source sees it
+    std::vector<std::complex<double>> feed; // ohms, as the source sees it (or none)
     std::vector<double> swr;                // against 50 ohm
 };
 
 // The sweep's steps: from -sweepSpan to +sweepSpan around the design, sweepSteps apart, so
 // that the design and its +-1 % and +-2 % are among them.
 constexpr double sweepSpan = 0.05;
-constexpr int sweepStepsPerPercent = 4;
+constexpr int sweepStepsPerPercent = 2;
 constexpr int sweepPoints = 2 * 5 * sweepStepsPerPercent + 1;
 
 struct Band {
@@ -27,8 +27,10 @@ struct Band {
 };
 
 // The band below the ratio that holds the design frequency, or else the one nearest to it;
-// edges placed by linear interpolation between the steps around them. None when no step of
-// the sweep is below the ratio.
+// none when no step of the sweep is below the ratio. An edge lies where the SWR of the feed,
+// interpolated between the steps around it by a cubic through two steps on each side,
+// crosses the ratio (at half the steps, a tenth of the error of a straight line on the SWR);
+// without the feed, where the straight line through the two SWR figures does.
 std::optional<Band> swrBand(const SwrSweep& sweep, double ratio, double designMHz);
 
 struct Bandwidth {

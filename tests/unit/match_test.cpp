@@ -76,9 +76,40 @@ TEST(MatchFormulas, WhatTheBalunNeeds) {
 SwrSweep sweepOf(std::vector<double> mhz, std::vector<double> swr) {
     SwrSweep s;
     s.mhz = std::move(mhz);
-    s.swr = std::move(swr);
-    s.feed.assign(s.swr.size(), {});
+    s.swr = std::move(swr); // no feed: the edges by straight lines
     return s;
+}
+
+// A feed of constant resistance whose reactance rises through zero at f0, a little faster
+// than a straight line: steps of half a per cent must still place the SWR < 2 edges within
+// a kilohertz.
+TEST(Bandwidth, EdgesFromTheFeedBetweenCoarseSteps) {
+    const double r = 40, k = 60, f0 = 14.2; // ohm, ohm per MHz, MHz
+    SwrSweep s;
+    for (int i = -10; i <= 10; ++i) {
+        const double f = f0 * (1 + i / 200.0);
+        const std::complex<double> z(r, k * (f - f0) + 0.03 * (f - f0) * (f - f0) * k);
+        s.mhz.push_back(f);
+        s.feed.push_back(z);
+        s.swr.push_back(standingWaveRatio(z, 50));
+    }
+    // SWR 2 against 50 ohm with R = 40: |G|^2 = 1/9, ((R-50)^2 + X^2) = ((R+50)^2 + X^2) / 9,
+    // so 8 X^2 = (R+50)^2 - 9 (R-50)^2 = 8100 - 900 = 7200: X = +-30 ohm.
+    auto edge = [&](double x) { // the root of k (d + 0.03 d^2) = x nearest zero
+        const double a = 0.03, b = 1, c = -x / k;
+        return f0 + (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
+    };
+    const auto band = swrBand(s, 2, f0);
+    ASSERT_TRUE(band);
+    EXPECT_NEAR(band->lowMHz, edge(-30), 1e-3);
+    EXPECT_NEAR(band->highMHz, edge(30), 1e-3);
+    EXPECT_TRUE(band->holdsDesign);
+    // The straight line on the SWR alone is further off.
+    SwrSweep plain = s;
+    plain.feed.clear();
+    const auto rough = swrBand(plain, 2, f0);
+    ASSERT_TRUE(rough);
+    EXPECT_GT(std::fabs(rough->lowMHz - edge(-30)), std::fabs(band->lowMHz - edge(-30)));
 }
 
 TEST(Bandwidth, BandsFromASweep) {
