@@ -3,6 +3,7 @@
 #include "analysis/formatted_text.h"
 #include "calc/csv_text.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -75,7 +76,10 @@ std::string wrapped(std::string_view first, std::string_view words, std::size_t 
         std::string_view word = words.substr(0, end);
         words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
         if (word.empty()) continue;
-        if (column > indent && column + 1 + word.size() > width) {
+        // A figure stays on the line of its unit ("0.343 m", "(33 mm)", "27.6 +53.0j").
+        const bool afterFigure =
+            !out.empty() && std::isdigit(static_cast<unsigned char>(out.back()));
+        if (column > indent && column + 1 + word.size() > width && !afterFigure) {
             out += '\n';
             out.append(indent, ' ');
             column = indent;
