@@ -71,11 +71,10 @@ double decimalMHz(Single designMHz) {
 // A one-segment wire far from the antenna (ten wavelengths behind the reflector), where a
 // source or a line end needs a segment of its own; short and thin, so that it draws next to
 // no current of its own.
-std::string farWire(int tag, double lambda, double height, double across) {
+std::string farWire(int tag, double lambda, double height) {
     const double half = lambda / 200;
-    return formattedText("GW %d 1 %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", tag, -10 * lambda,
-                         across - half, height, -10 * lambda, across + half, height,
-                         lambda / 20000);
+    return formattedText("GW %d 1 %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n", tag, -10 * lambda, -half,
+                         height, -10 * lambda, half, height, lambda / 20000);
 }
 
 class Runs {
@@ -222,7 +221,7 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
                              l.feedSegment, transformerImpedance, quarter) +
                runs.sweepCard() + formattedText("EX 0 %d 1 0 1 0\nXQ\n", l.lastTag + 1);
     };
-    const std::string sourceWire = farWire(layout.lastTag + 1, lambda, layout.feedHeight, 0);
+    const std::string sourceWire = farWire(layout.lastTag + 1, lambda, layout.feedHeight);
 
     auto prove = [&](ProvenMatch& m, const std::string& deck) -> std::optional<std::string> {
         auto proof = runs.sweep(deck);
@@ -268,9 +267,8 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
         auto d = runs.deck(p.driven);
         if (auto* failed = std::get_if<std::string>(&d)) return *failed;
         const auto& [deck, l] = std::get<std::pair<std::string, DeckLayout>>(d);
-        if (auto failed =
-                prove(m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight, 0),
-                                       transformerCards(l))))
+        if (auto failed = prove(m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight),
+                                                 transformerCards(l))))
             return *failed;
     }
 
@@ -321,8 +319,8 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
             formattedText("TL %d %d %d 1 %.9g %.9g 0 0 1E6 0\n", l.feedTag, l.feedSegment,
                           l.lastTag + 1, m.hairpinLineOhm, m.hairpinMetres) +
             runs.sweepCard() + feedCards(l);
-        if (auto failed = prove(
-                m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight, 0), cards)))
+        if (auto failed =
+                prove(m, rewrittenDeck(deck, farWire(l.lastTag + 1, lambda, l.feedHeight), cards)))
             return *failed;
     }
     return study;
