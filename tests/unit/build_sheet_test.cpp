@@ -139,21 +139,22 @@ TEST(BuildSheet, InTheDeckAsCommentCards) {
         o.diameterMm = 20;
         return o;
     }());
-    const std::string sheet =
-        formatBuildSheet(buildSheet(v.frequencyMHz, v.results), Units::Imperial);
-    const auto cards = lines(withComments(deck, sheet));
-    const auto plain = lines(deck);
-    EXPECT_EQ(cards.size(), plain.size() + lines(sheet).size());
-    std::size_t ce = 0;
-    while (ce < cards.size() && cards[ce].substr(0, 2) == "CM") ++ce;
-    ASSERT_LT(ce, cards.size());
-    EXPECT_EQ(cards[ce], "CE");
-    // Everything after the comments as it was.
-    EXPECT_EQ(
-        std::vector<std::string>(cards.begin() + static_cast<std::ptrdiff_t>(ce), cards.end()),
-        std::vector<std::string>(plain.end() - static_cast<std::ptrdiff_t>(cards.size() - ce),
-                                 plain.end()));
-    for (const std::string& c : cards) EXPECT_LE(c.size(), 80u) << c;
+    for (Units units : {Units::Metric, Units::Imperial}) {
+        const std::string sheet = formatBuildSheet(buildSheet(v.frequencyMHz, v.results), units);
+        const auto cards = lines(withComments(deck, sheet));
+        const auto plain = lines(deck);
+        EXPECT_EQ(cards.size(), plain.size() + lines(sheet).size());
+        std::size_t ce = 0;
+        while (ce < cards.size() && cards[ce].substr(0, 2) == "CM") ++ce;
+        ASSERT_LT(ce, cards.size());
+        EXPECT_EQ(cards[ce], "CE");
+        // Everything after the comments as it was.
+        EXPECT_EQ(
+            std::vector<std::string>(cards.begin() + static_cast<std::ptrdiff_t>(ce), cards.end()),
+            std::vector<std::string>(plain.end() - static_cast<std::ptrdiff_t>(cards.size() - ce),
+                                     plain.end()));
+        for (const std::string& c : cards) EXPECT_LE(c.size(), 80u) << c;
+    }
 }
 
 SwrSweep flat(double design, double swr) {
