@@ -77,6 +77,11 @@ std::string farWire(int tag, double lambda, double height) {
                          height, -10 * lambda, half, height, lambda / 20000);
 }
 
+// Why a trim was not found: a form that does not apply, not a failed run.
+struct NoTrim {
+    std::string why;
+};
+
 class Runs {
   public:
     Runs(Single designMHz, const AntennaResults& results, const DeckOptions& options,
@@ -129,10 +134,11 @@ class Runs {
         return s;
     }
 
-    // The feed at the design frequency with the driven element at `driven` metres.
-    std::variant<std::complex<double>, std::string> feedWith(Single driven) {
+    // The feed at the design frequency with the driven element at `driven` metres; NoTrim
+    // when no deck can be written for that length, the failure when the run fails.
+    std::variant<std::complex<double>, NoTrim, std::string> feedWith(Single driven) {
         auto d = deck(driven);
-        if (auto* problem = std::get_if<std::string>(&d)) return *problem;
+        if (auto* problem = std::get_if<std::string>(&d)) return NoTrim{*problem};
         const auto& [deckText, layout] = std::get<std::pair<std::string, DeckLayout>>(d);
         auto out = run(rewrittenDeck(deckText, "",
                                      formattedText("FR 0 1 0 0 %.9g 0\nEX 0 %d %d 0 1 0\nXQ\n",
@@ -157,10 +163,10 @@ struct Probe {
 
 // The driven element's length at which `miss` of its feed is zero (within a fifth of an ohm),
 // by the secant rule on the two closest probes so far; every probe is a simulation, and they
-// are kept for the next search.
+// are kept for the next search. A run that fails is the failure, a length not found NoTrim.
 template <class Miss>
-std::variant<Probe, std::string> trimmed(Runs& runs, std::vector<Probe>& probes, Miss miss,
-                                         Single designed) {
+std::variant<Probe, NoTrim, std::string> trimmed(Runs& runs, std::vector<Probe>& probes, Miss miss,
+                                                 Single designed) {
     for (int round = 0; round < 10; ++round) {
         std::sort(probes.begin(), probes.end(), [&](const Probe& a, const Probe& b) {
             return std::fabs(miss(a.feed)) < std::fabs(miss(b.feed));
@@ -181,10 +187,11 @@ std::variant<Probe, std::string> trimmed(Runs& runs, std::vector<Probe>& probes,
         if (!(next > 0.7 * designed && next < 1.3 * designed)) break;
         const auto length = static_cast<Single>(next);
         auto feed = runs.feedWith(length);
-        if (auto* problem = std::get_if<std::string>(&feed)) return *problem;
+        if (auto* failed = std::get_if<std::string>(&feed)) return *failed;
+        if (auto* none = std::get_if<NoTrim>(&feed)) return *none;
         probes.push_back({length, std::get<std::complex<double>>(feed)});
     }
-    return std::string("no length of the driven element within 30 % of the design gets there");
+    return NoTrim{"no length of the driven element within 30 % of the design gets there"};
 }
 
 std::string feedCards(const DeckLayout& layout) {
@@ -255,8 +262,9 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
     // B: the element trimmed to resonance, then the same transformer.
     auto resonant = trimmed(
         runs, probes, [](std::complex<double> z) { return z.imag(); }, results.length143);
-    if (auto* problem = std::get_if<std::string>(&resonant)) {
-        study.notes.push_back("no resonant driven element: " + *problem);
+    if (auto* failed = std::get_if<std::string>(&resonant)) return *failed;
+    if (auto* none = std::get_if<NoTrim>(&resonant)) {
+        study.notes.push_back("no resonant driven element: " + none->why);
     } else {
         const Probe& p = std::get<Probe>(resonant);
         ProvenMatch m;
@@ -290,8 +298,9 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
             return z.imag() + std::sqrt(r * (coaxImpedance - r));
         },
         results.length143);
-    if (auto* problem = std::get_if<std::string>(&hairpin)) {
-        study.notes.push_back("no hairpin: " + *problem);
+    if (auto* failed = std::get_if<std::string>(&hairpin)) return *failed;
+    if (auto* none = std::get_if<NoTrim>(&hairpin)) {
+        study.notes.push_back("no hairpin: " + none->why);
     } else if (const Probe& p = std::get<Probe>(hairpin); !(p.feed.real() < coaxImpedance)) {
         study.notes.push_back(formattedText(
             "no hairpin: the feed resistance (%.1f ohm) is not below 50", p.feed.real()));

@@ -292,6 +292,37 @@ TEST(MatchDeck, TheCardsCarryTheDesign) {
     EXPECT_LE(circuit.runs, 12);
 }
 
+// A run that fails anywhere in the study fails it (the entry is then reported as failed),
+// never a form quietly left out.
+TEST(MatchDeck, AFailedRunFailsTheStudy) {
+    const EntryValues v = values("14.2");
+    class Failing : public CircuitSimulator {
+      public:
+        using CircuitSimulator::CircuitSimulator;
+        int failAt = 0;
+        std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+            if (runs + 1 == failAt) {
+                ++runs;
+                return SimulatorFailure{"nec2c was killed"};
+            }
+            return CircuitSimulator::simulate(deck);
+        }
+    };
+    const double half = v.results.length143 / 2.0;
+    Failing counter(half, 14.2);
+    const std::complex<double> feed = counter.antenna(half, 14.2);
+    ASSERT_TRUE(std::holds_alternative<MatchStudy>(
+        studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, counter)));
+    for (int k = 1; k <= counter.runs; ++k) {
+        Failing failing(half, 14.2);
+        failing.failAt = k;
+        auto studied =
+            studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, failing);
+        ASSERT_TRUE(std::holds_alternative<std::string>(studied)) << "run " << k;
+        EXPECT_EQ(std::get<std::string>(studied), "nec2c was killed");
+    }
+}
+
 bool nec2cInstalled() {
     return std::system("command -v nec2c >/dev/null 2>&1") == 0;
 }
