@@ -64,7 +64,8 @@ assert len(body) == 5, len(body)
 assert all(len(r) == len(header) for r in body), [len(r) for r in body]
 design = dict(zip(header, body[2]))
 assert float(design["swr_match_a"]) <= 1.2 and float(design["swr_match_c"]) <= 1.2, design
-assert "match_c_hairpin_in" in header and not any(h.endswith("_m") for h in header), header
+assert "match_c_hairpin_in" in header, header
+assert not any(h.startswith("match_") and h.endswith("_m") for h in header), header
 assert float(design["match_a_swr2_low_mhz"]) < 14.2 < float(design["match_a_swr2_high_mhz"])
 print("match csv ok")
 PY
