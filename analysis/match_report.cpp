@@ -107,7 +107,11 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
             std::string line;
             switch (m.form) {
             case MatchForm::TransformerWithCapacitor:
-                line = formattedText("%.0f pF in series at the feed, then ", m.capacitorPf) +
+                // What the capacitor must take: the feed current at 100 W across its reactance.
+                line = formattedText("%.0f pF in series at the feed (%.0f V rms across it at "
+                                     "100 W), then ",
+                                     m.capacitorPf,
+                                     std::sqrt(100 / m.feed.real()) * std::fabs(m.feed.imag())) +
                        transformerText(m, units);
                 break;
             case MatchForm::TransformerTrimmed:

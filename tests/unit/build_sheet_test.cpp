@@ -201,7 +201,10 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
               "  as designed            2.37     2.37     2.37     2.37     2.37");
     EXPECT_NE(line("  through A").find("1.14     1.14"), std::string::npos) << text;
     EXPECT_NE(line("  through C").find("1.01"), std::string::npos) << text;
-    EXPECT_NE(text.find("616 pF"), std::string::npos);
+    // sqrt(100 W / 24.6 ohm) = 2.016 A through 18.2 ohm: 36.7 V.
+    EXPECT_NE(text.find("616 pF in series at the feed (37 V rms across it at 100 W)"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("403 mm shorter"), std::string::npos) << text;
     EXPECT_NE(text.find("step-up of 8.1"), std::string::npos) << text;
     for (const std::string& x : l) EXPECT_LE(x.size(), 260u);
