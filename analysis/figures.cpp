@@ -46,12 +46,37 @@ PlaneFigures planeFigures(const PlaneCut& cut) {
     for (std::size_t i = 1; i < n; ++i)
         if (cut.gainDb[i] > cut.gainDb[peak]) peak = i;
     out.peakGainDb = cut.gainDb[peak];
-    out.peakAngle = wrapAngle(static_cast<double>(peak) * 360.0 / static_cast<double>(n));
+    // The simulator prints gains to 0.01 dB, so a broad top is flat over a few points: the
+    // lobe points at the middle of the flat, not its first point (a lobe straight back is
+    // 180 degrees, not 179).
+    std::size_t ahead = 0, behind = 0;
+    while (ahead + 1 < n && cut.gainDb[(peak + ahead + 1) % n] == out.peakGainDb) ++ahead;
+    while (behind + ahead + 1 < n && cut.gainDb[(peak + n - behind - 1) % n] == out.peakGainDb)
+        ++behind;
+    const double middle = ahead + behind + 1 >= n
+                              ? 0
+                              : static_cast<double>(peak) +
+                                    (static_cast<double>(ahead) - static_cast<double>(behind)) / 2;
+    out.peakAngle = wrapAngle(middle * 360.0 / static_cast<double>(n));
     const double level = out.peakGainDb - 3;
     auto up = halfPowerReach(cut, peak, level, +1);
     auto down = halfPowerReach(cut, peak, level, -1);
     if (up && down) out.beamwidth = *up + *down;
     return out;
+}
+
+std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut) {
+    const std::size_t n = cut.gainDb.size();
+    if (n == 0) return std::nullopt;
+    std::size_t peak = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (cut.gainDb[i] > cut.gainDb[peak]) peak = i;
+    const double level = cut.gainDb[peak] - 3;
+    auto up = halfPowerReach(cut, peak, level, +1);
+    auto down = halfPowerReach(cut, peak, level, -1);
+    if (!up || !down) return std::nullopt;
+    const double at = static_cast<double>(peak) * 360.0 / static_cast<double>(n);
+    return std::pair(at - *down, at + *up);
 }
 
 double standingWaveRatio(std::complex<double> load, double line) {
@@ -116,20 +141,255 @@ analysisFigures(const NecOutput& output, const std::vector<double>& frequenciesM
         a.swrBalun = standingWaveRatio(a.feedImpedance / balunRatio, coaxImpedance);
         a.horizontal = planeFigures(horizontal);
         a.vertical = planeFigures(vertical);
+        if (auto problem = unusableFigures(a)) return *problem;
         all.push_back(a);
+    }
+    return all;
+}
+
+namespace {
+
+bool gainUsable(double dbi) {
+    return std::isfinite(dbi) && dbi >= lowestGainDbi && dbi <= highestGainDbi;
+}
+
+// Which figure is not one, if any.
+std::optional<std::string> impedanceProblem(std::complex<double> z) {
+    char text[120];
+    if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
+        return std::string("a feed impedance that is not a number");
+    if (!(z.real() > 0)) {
+        std::snprintf(text, sizeof text, "a feed resistance of %.3g ohm", z.real());
+        return std::string(text);
+    }
+    if (!(std::abs(z) <= largestImpedanceOhm)) {
+        std::snprintf(text, sizeof text, "a feed impedance of %.3g ohm", std::abs(z));
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> gainProblem(std::initializer_list<double> gains) {
+    for (double g : gains) {
+        if (gainUsable(g)) continue;
+        if (!std::isfinite(g)) return std::string("a gain that is not a number");
+        char text[80];
+        std::snprintf(text, sizeof text, "a gain of %.5g dBi", g);
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::string noUsableFigures(double mhz, const std::string& which) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the simulator gave no usable figures at %g MHz (%s)", mhz,
+                  which.c_str());
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> unusableFigures(const AnalysisFigures& a) {
+    auto problem = impedanceProblem(a.feedImpedance);
+    if (!problem)
+        problem = gainProblem({a.forwardGainDbi, a.forwardGainDbi - a.frontToBackDb,
+                               a.horizontal.peakGainDb, a.vertical.peakGainDb});
+    if (!problem && a.efficiency && !(*a.efficiency > 0 && *a.efficiency <= 1))
+        problem = "a radiation efficiency outside 0 to 100 %";
+    if (problem) return noUsableFigures(a.frequencyMHz, *problem);
+    return std::nullopt;
+}
+
+bool lobeNotForward(const AnalysisFigures& a) {
+    return std::fabs(a.horizontal.peakAngle) > forwardTolerance ||
+           std::fabs(a.vertical.peakAngle) > forwardTolerance;
+}
+
+bool gainCollapsed(const AnalysisFigures& a) {
+    return a.forwardGainDbi < dipoleGainDbi;
+}
+
+bool efficiencyLow(const AnalysisFigures& a) {
+    return a.efficiency && *a.efficiency < lowEfficiency;
+}
+
+namespace {
+bool straightBack(double angle) {
+    return std::fabs(angle) >= 180 - forwardTolerance;
+}
+} // namespace
+
+std::string percentText(double fraction) {
+    char text[32];
+    // Two significant digits where one decimal would show too little, never an exponent.
+    const double percent = fraction * 100;
+    int decimals = 1;
+    if (percent > 0 && percent < 10)
+        decimals = std::min(12, 1 - static_cast<int>(std::floor(std::log10(percent))));
+    std::snprintf(text, sizeof text, "%.*f", decimals, percent);
+    return text;
+}
+
+std::string lobeDirection(const AnalysisFigures& a) {
+    if (straightBack(a.horizontal.peakAngle) && straightBack(a.vertical.peakAngle))
+        return "straight back";
+    auto angle = [](double degrees) {
+        char text[48];
+        if (straightBack(degrees))
+            std::snprintf(text, sizeof text, "straight back");
+        else
+            std::snprintf(text, sizeof text, "%.0f degrees off the boom", degrees);
+        return std::string(text);
+    };
+    return angle(a.horizontal.peakAngle) + " in azimuth and " + angle(a.vertical.peakAngle) +
+           " in elevation";
+}
+
+std::vector<std::string> rowMarks(const AnalysisFigures& a) {
+    std::vector<std::string> out;
+    char text[64];
+    if (lobeNotForward(a)) {
+        if (straightBack(a.horizontal.peakAngle) && straightBack(a.vertical.peakAngle))
+            out.emplace_back("lobe straight back");
+        else if (straightBack(a.horizontal.peakAngle))
+            out.emplace_back("lobe back in azimuth");
+        else if (std::fabs(a.horizontal.peakAngle) > forwardTolerance) {
+            std::snprintf(text, sizeof text, "lobe %.0f deg off in azimuth",
+                          a.horizontal.peakAngle);
+            out.emplace_back(text);
+        } else {
+            std::snprintf(text, sizeof text, "lobe %.0f deg off in elevation",
+                          a.vertical.peakAngle);
+            out.emplace_back(text);
+        }
+    }
+    if (gainCollapsed(a)) out.emplace_back("gain collapsed");
+    if (efficiencyLow(a)) {
+        std::snprintf(text, sizeof text, "efficiency %s %%", percentText(*a.efficiency).c_str());
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+std::variant<std::vector<double>, std::string>
+horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesMHz,
+                int patternPoints) {
+    if (output.frequencies.size() != frequenciesMHz.size())
+        return "the simulator gave " + std::to_string(output.frequencies.size()) +
+               " frequencies, not " + std::to_string(frequenciesMHz.size());
+    std::vector<double> peaks;
+    for (std::size_t i = 0; i < frequenciesMHz.size(); ++i) {
+        const FrequencyOutput& f = output.frequencies[i];
+        if (std::fabs(f.frequencyMHz - frequenciesMHz[i]) > 1e-4 * frequenciesMHz[i])
+            return "the simulator ran at another frequency than asked for";
+        if (f.patterns.size() != 1 ||
+            f.patterns[0].size() != static_cast<std::size_t>(patternPoints))
+            return std::string("the simulator's lossless run has not the pattern asked for");
+        double peak = -INFINITY;
+        for (const PatternPoint& p : f.patterns[0]) peak = std::max(peak, p.gainDb);
+        if (!gainUsable(peak)) return noUsableFigures(frequenciesMHz[i], *gainProblem({peak}));
+        peaks.push_back(peak);
+    }
+    return peaks;
+}
+
+GroundFigures elevationFigures(const ElevationCut& cut) {
+    GroundFigures out;
+    const std::size_t m = cut.gainDb.size();
+    if (m < 3) return out;
+    const double step = 180.0 / static_cast<double>(m - 1);
+    const std::size_t zenith = (m - 1) / 2;
+    std::size_t peak = 0;
+    for (std::size_t k = 1; k <= zenith; ++k)
+        if (cut.gainDb[k] > cut.gainDb[peak]) peak = k;
+    const double top = cut.gainDb[peak];
+    std::size_t last = peak; // a flat top counts from its middle, as in the planes
+    while (last + 1 < m && cut.gainDb[last + 1] == top) ++last;
+    out.takeOffDeg = (static_cast<double>(peak) + static_cast<double>(last)) / 2 * step;
+    out.takeOffGainDbi = top;
+    out.frontToBackDb = top - cut.gainDb[m - 1 - peak];
+    const double level = top - 3;
+    std::optional<double> below, above;
+    for (std::size_t k = peak; k > 0; --k)
+        if (cut.gainDb[k - 1] < level) {
+            const double f = (cut.gainDb[k] - level) / (cut.gainDb[k] - cut.gainDb[k - 1]);
+            below = (static_cast<double>(peak - k) + f) * step;
+            break;
+        }
+    for (std::size_t k = peak; k + 1 < m; ++k)
+        if (cut.gainDb[k + 1] < level) {
+            const double f = (cut.gainDb[k] - level) / (cut.gainDb[k] - cut.gainDb[k + 1]);
+            above = (static_cast<double>(k - peak) + f) * step;
+            break;
+        }
+    if (below && above) out.beamwidth = *below + *above;
+    if (below) out.halfPowerLow = out.takeOffDeg - *below;
+    if (above) out.halfPowerHigh = out.takeOffDeg + *above;
+    return out;
+}
+
+std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints) {
+    const auto points = static_cast<std::size_t>(cutPoints);
+    if (cutPoints < 3 || output.patterns.size() != 1 || output.patterns[0].size() != points)
+        return std::string("the simulator's run over ground has not the pattern asked for");
+    const double step = 180.0 / (cutPoints - 1);
+    ElevationCut cut;
+    for (std::size_t k = 0; k < points; ++k) {
+        const PatternPoint& p = output.patterns[0][k];
+        if (!near(p.theta, 90 - static_cast<double>(k) * step) || !near(p.phi, 0))
+            return std::string("a pattern table is not at the angles asked for");
+        cut.gainDb.push_back(p.gainDb);
+    }
+    return cut;
+}
+
+std::variant<std::vector<GroundFigures>, std::string>
+groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints) {
+    if (output.frequencies.size() != frequenciesMHz.size())
+        return "the simulator gave " + std::to_string(output.frequencies.size()) +
+               " frequencies, not " + std::to_string(frequenciesMHz.size());
+    std::vector<GroundFigures> all;
+    for (std::size_t i = 0; i < frequenciesMHz.size(); ++i) {
+        const FrequencyOutput& f = output.frequencies[i];
+        if (std::fabs(f.frequencyMHz - frequenciesMHz[i]) > 1e-4 * frequenciesMHz[i])
+            return "the simulator ran at another frequency than asked for";
+        if (f.feedImpedances.size() != 1)
+            return std::string("the simulator's output has no single feed point");
+        auto cut = elevationCut(f, cutPoints);
+        if (auto* problem = std::get_if<std::string>(&cut)) return *problem;
+        GroundFigures g = elevationFigures(std::get<ElevationCut>(cut));
+        g.frequencyMHz = frequenciesMHz[i];
+        g.feedImpedance = f.feedImpedances.front();
+        g.swr50 = standingWaveRatio(g.feedImpedance, coaxImpedance);
+        auto problem = impedanceProblem(g.feedImpedance);
+        if (!problem) problem = gainProblem({g.takeOffGainDbi, g.takeOffGainDbi - g.frontToBackDb});
+        if (problem) return noUsableFigures(g.frequencyMHz, "over ground: " + *problem);
+        all.push_back(g);
     }
     return all;
 }
 
 std::vector<std::string> designWarnings(const AnalysisFigures& a) {
     std::vector<std::string> out;
-    char text[200];
-    if (std::fabs(a.horizontal.peakAngle) > forwardTolerance ||
-        std::fabs(a.vertical.peakAngle) > forwardTolerance) {
+    char text[240];
+    if (lobeNotForward(a)) {
         std::snprintf(text, sizeof text,
-                      "the main lobe does not point forward at %g MHz: it points %.0f degrees "
-                      "off the boom in azimuth and %.0f in elevation",
-                      a.frequencyMHz, a.horizontal.peakAngle, a.vertical.peakAngle);
+                      "the main lobe does not point forward at %g MHz: it points %s",
+                      a.frequencyMHz, lobeDirection(a).c_str());
+        out.emplace_back(text);
+    }
+    if (gainCollapsed(a)) {
+        std::snprintf(text, sizeof text,
+                      "the gain forward collapses at %g MHz: %.2f dBi, less than a half-wave "
+                      "dipole's %.2f",
+                      a.frequencyMHz, a.forwardGainDbi, dipoleGainDbi);
+        out.emplace_back(text);
+    }
+    if (efficiencyLow(a)) {
+        std::snprintf(text, sizeof text,
+                      "radiation efficiency %s %% at %g MHz: the elements turn the rest of the "
+                      "power into heat (thicker elements lose less)",
+                      percentText(*a.efficiency).c_str(), a.frequencyMHz);
         out.emplace_back(text);
     }
     if (!(a.swrBalun <= 2)) {

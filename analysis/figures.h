@@ -24,6 +24,10 @@ struct PlaneFigures {
 
 PlaneFigures planeFigures(const PlaneCut& cut);
 
+// The directions where the gain has fallen 3 dB on either side of the peak, in degrees from
+// forward (the first below the peak's angle, the second above it); none when it never falls.
+std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut);
+
 // Standing-wave ratio of a load on a line of the given real impedance.
 double standingWaveRatio(std::complex<double> load, double line);
 
@@ -39,7 +43,67 @@ struct AnalysisFigures {
     double swrBalun = 0;
     PlaneFigures horizontal; // azimuth, from forward
     PlaneFigures vertical;   // elevation, from forward going up
+    // Gain with the aluminium's loss over the gain without (a second run), 0 to 1.
+    std::optional<double> efficiency;
 };
+
+// Bounds a figure of a five-element Yagi must lie in to be a figure at all: outside them the
+// simulator's numbers are its markers for none (-999.99 dB), rounding noise or overflow.
+constexpr double highestGainDbi = 30;
+constexpr double lowestGainDbi = -100;
+constexpr double largestImpedanceOhm = 1e6;
+
+// The message for figures that cannot be given, if these are such: "the simulator gave no
+// usable figures at F MHz", and which.
+std::optional<std::string> unusableFigures(const AnalysisFigures& a);
+
+// What marks a row: a main lobe that does not point forward, a forward gain below a half-wave
+// dipole's, a radiation efficiency below the bound.
+constexpr double dipoleGainDbi = 2.15;
+constexpr double lowEfficiency = 0.8;
+bool lobeNotForward(const AnalysisFigures& a);
+bool gainCollapsed(const AnalysisFigures& a);
+bool efficiencyLow(const AnalysisFigures& a);
+// Where the main lobe points, in words: "straight back", "30 degrees off the boom in
+// azimuth and 0 in elevation".
+std::string lobeDirection(const AnalysisFigures& a);
+// A fraction in per cent, to one decimal, or two significant digits below 10 %.
+std::string percentText(double fraction);
+// The short marks of a row for the report ("lobe straight back", "gain collapsed", ...).
+std::vector<std::string> rowMarks(const AnalysisFigures& a);
+
+// The horizontal plane's peak gain at each frequency of a run, in dBi (the lossless run of the
+// efficiency), checked against the frequencies and points asked for.
+std::variant<std::vector<double>, std::string>
+horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesMHz,
+                int patternPoints);
+
+// Over ground: the vertical plane through the boom, above the ground, from the forward
+// horizon (point 0) over the zenith to the back horizon, evenly spread.
+struct ElevationCut {
+    std::vector<double> gainDb; // point k at k * 180 / (size - 1) degrees from forward
+};
+
+struct GroundFigures {
+    double frequencyMHz = 0;
+    double takeOffDeg = 0; // elevation of the forward lobe's peak
+    double takeOffGainDbi = 0;
+    double frontToBackDb = 0; // against the back at the same elevation
+    std::complex<double> feedImpedance;
+    double swr50 = 0;
+    std::optional<double> beamwidth; // -3 dB in elevation around the take-off angle
+    // Elevations where the gain has fallen 3 dB below and above the take-off angle.
+    std::optional<double> halfPowerLow, halfPowerHigh;
+};
+
+// The take-off angle and the gain there, from an elevation cut.
+GroundFigures elevationFigures(const ElevationCut& cut);
+
+// The figures over ground at each frequency; each must carry one feed and one elevation cut
+// of the points asked for.
+std::variant<std::vector<GroundFigures>, std::string>
+groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints);
+std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints);
 
 // The figures at each frequency the deck asked for, or why they cannot be given. Each
 // frequency must carry one feed and the two cuts with the number of points asked for.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace antena {
 namespace {
@@ -29,10 +30,99 @@ void appendCard(std::string& out, std::string_view name, std::initializer_list<d
     out += '\n';
 }
 
-// With the extended thin-wire kernel, NEC holds while a segment is at least two radii long.
-constexpr double minimumSegmentToRadius = 2;
+double shortestLength(const AntennaResults& results) {
+    double shortest = INFINITY;
+    for (const YagiElement& e : yagiElements(results))
+        shortest = std::min(shortest, static_cast<double>(e.length));
+    return shortest;
+}
+
+double longestLength(const AntennaResults& results) {
+    double longest = 0;
+    for (const YagiElement& e : yagiElements(results))
+        longest = std::max(longest, static_cast<double>(e.length));
+    return longest;
+}
+
+// The fewest segments the longest element may have, odd.
+int fewestSegments(Single designMHz, const AntennaResults& results) {
+    const double most =
+        longestLength(results) / (maximumSegmentWavelengths * wavelengthMetres(designMHz));
+    if (!(most > 1)) return 1; // also a frequency that is not one: deckProblem refuses it
+    int n = static_cast<int>(std::ceil(std::min(most, 1e6) - 1e-9));
+    if (n % 2 == 0) ++n;
+    return n;
+}
+
+// Why this segmentation does not hold, if it does not: thick, coarse or too fine.
+enum class Segmentation { Valid, TooThick, TooCoarse, TooFine };
+
+Segmentation segmentation(Single designMHz, const AntennaResults& results, double diameterMm,
+                          int segments) {
+    const double lambda = wavelengthMetres(designMHz);
+    const double shortestSegment = shortestLength(results) / segments;
+    if (!(shortestSegment >= minimumSegmentToDiameter * diameterMm / 1000))
+        return Segmentation::TooThick;
+    if (!(longestLength(results) / segments <= maximumSegmentWavelengths * lambda))
+        return Segmentation::TooCoarse;
+    if (!(shortestSegment >= minimumSegmentWavelengths * lambda)) return Segmentation::TooFine;
+    return Segmentation::Valid;
+}
+
+std::string millimetreText(double mm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", mm);
+    return text;
+}
 
 } // namespace
+
+double wavelengthMetres(double frequencyMHz) {
+    return 299.792458 / frequencyMHz;
+}
+
+std::optional<int> chosenSegments(Single designMHz, const AntennaResults& results,
+                                  double diameterMm) {
+    if (!(designMHz > 0) || !(diameterMm > 0) || !std::isfinite(diameterMm)) return std::nullopt;
+    const double shortest = shortestLength(results);
+    const double byThickness = shortest / (minimumSegmentToDiameter * diameterMm / 1000);
+    const double byWavelength =
+        shortest / (minimumSegmentWavelengths * wavelengthMetres(designMHz));
+    double most = std::min({static_cast<double>(defaultSegments), byThickness, byWavelength});
+    if (!(most >= 1)) return std::nullopt;
+    int n = static_cast<int>(std::floor(most));
+    if (n % 2 == 0) --n;
+    // The floor may sit a rounding below an exact fit; the check decides.
+    for (int candidate = std::min(n + 2, defaultSegments); candidate >= n; candidate -= 2)
+        if (segmentation(designMHz, results, diameterMm, candidate) == Segmentation::Valid)
+            return candidate;
+    return std::nullopt;
+}
+
+double largestDiameterMm(Single designMHz, const AntennaResults& results) {
+    const int fewest = fewestSegments(designMHz, results);
+    const double exact = shortestLength(results) / fewest / minimumSegmentToDiameter * 1000;
+    if (!(exact > 0) || !std::isfinite(exact)) return 0;
+    // Three significant digits, cut down; then one unit lower while the text's own value is
+    // refused (the decimal may sit a hair above the binary limit).
+    const double unit = std::pow(10, std::floor(std::log10(exact)) - 2);
+    for (auto digits = static_cast<long>(std::floor(exact / unit)); digits > 0; --digits) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", static_cast<double>(digits) * unit);
+        double quoted = 0;
+        std::from_chars(text, text + std::strlen(text), quoted);
+        if (chosenSegments(designMHz, results, quoted)) return quoted;
+    }
+    return 0;
+}
+
+DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm) {
+    DeckOptions options;
+    options.diameterMm = diameterMm;
+    options.segments =
+        chosenSegments(designMHz, results, diameterMm).value_or(fewestSegments(designMHz, results));
+    return options;
+}
 
 std::array<YagiElement, 5> yagiElements(const AntennaResults& r) {
     const double gap = r.gap588;
@@ -65,46 +155,85 @@ double defaultDiameterMm(double f) {
     if (f < 100) return 12; // 6 and 4 m
     if (f < 300) return 8;  // 2 m and 1.25 m
     if (f < 1000) return 5; // 70 cm rod
-    return 2;               // 23 cm and up
+    if (f < 3000) return 2; // 23 and 13 cm
+    // Thinner from here: thicker leaves no valid segmentation (at 3 cm the shortest element
+    // is 12.7 mm, so 21 segments of at least a diameter take 0.6 mm at most).
+    if (f < 6000) return 1;
+    return 0.5;
 }
 
 std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,
                                        const DeckOptions& options) {
     if (!(designMHz > 0)) return "the frequency must be above zero to model an antenna";
+    char text[200];
+    if (designMHz < lowestAnalysedMHz) {
+        std::snprintf(text, sizeof text,
+                      "%g MHz is below %g MHz, the lowest frequency this design is analysed for",
+                      static_cast<double>(designMHz), lowestAnalysedMHz);
+        return std::string(text);
+    }
     if (options.segments < 1 || options.segments % 2 == 0)
         return "the number of segments must be odd";
     if (!(options.diameterMm > 0) || !std::isfinite(options.diameterMm))
         return "the element diameter must be above zero";
-    const double radius = options.diameterMm / 2000;
-    double shortest = results.length132;
-    for (const YagiElement& e : yagiElements(results))
-        shortest = std::min(shortest, static_cast<double>(e.length));
-    const double segment = shortest / options.segments;
-    if (!std::isfinite(segment) || segment < minimumSegmentToRadius * radius) {
-        char text[160];
+    switch (segmentation(designMHz, results, options.diameterMm, options.segments)) {
+    case Segmentation::Valid: break;
+    case Segmentation::TooThick:
         std::snprintf(text, sizeof text,
-                      "elements of %g mm are too thick to model at %g MHz (at most %.3g mm)",
+                      "elements of %g mm are too thick to model at %g MHz (at most %s mm)",
                       options.diameterMm, static_cast<double>(designMHz),
-                      segment / minimumSegmentToRadius * 2000);
+                      millimetreText(largestDiameterMm(designMHz, results)).c_str());
+        return std::string(text);
+    case Segmentation::TooCoarse:
+        std::snprintf(text, sizeof text, "%d segments are too few to model at %g MHz",
+                      options.segments, static_cast<double>(designMHz));
+        return std::string(text);
+    case Segmentation::TooFine:
+        std::snprintf(text, sizeof text, "%d segments are too many to model at %g MHz",
+                      options.segments, static_cast<double>(designMHz));
         return std::string(text);
     }
+    if (options.ground) {
+        const GroundModel& g = *options.ground;
+        if (!(g.heightM > options.diameterMm / 2000) || !std::isfinite(g.heightM))
+            return "the elements must be above the ground";
+        if (!g.perfect &&
+            (!(g.relativePermittivity >= 1) || !(g.conductivity >= 0) ||
+             !std::isfinite(g.relativePermittivity) || !std::isfinite(g.conductivity)))
+            return "the ground needs a dielectric constant of 1 or more and a conductivity of 0 "
+                   "or more";
+    }
     return std::nullopt;
+}
+
+std::string groundText(const DeckOptions& options) {
+    if (!options.ground) return "free space";
+    const GroundModel& g = *options.ground;
+    char text[120];
+    if (g.perfect)
+        std::snprintf(text, sizeof text, "%g m over perfect ground", g.heightM);
+    else
+        std::snprintf(text, sizeof text,
+                      "%g m over ground (Sommerfeld-Norton, dielectric constant %g, %g S/m)",
+                      g.heightM, g.relativePermittivity, g.conductivity);
+    return text;
 }
 
 std::string writeNecDeck(Single designMHz, const AntennaResults& results,
                          const DeckOptions& options) {
     std::string deck;
-    char line[160];
+    char line[200];
     std::snprintf(line, sizeof line, "CM Five-element Yagi for %g MHz, designed by antena %s\n",
                   static_cast<double>(designMHz), ANTENA_VERSION);
     deck += line;
-    std::snprintf(line, sizeof line,
-                  "CM %g mm aluminium elements, %d segments each, free space; metres\n",
-                  options.diameterMm, options.segments);
+    std::snprintf(line, sizeof line, "CM %g mm %s elements, %d segments each, %s; metres\n",
+                  options.diameterMm, options.aluminiumLoss ? "aluminium" : "lossless",
+                  options.segments, groundText(options).c_str());
     deck += line;
     deck += "CM Tags: 1 reflector, 2 driven element (fed at its centre), 3-5 directors\n";
     deck += "CE\n";
     const double radius = options.diameterMm / 2000;
+    const double z = options.ground ? options.ground->heightM : 0;
     int tag = 1;
     for (const YagiElement& e : yagiElements(results)) {
         // Half a single is exact, so each end is the stored length split evenly.
@@ -114,33 +243,48 @@ std::string writeNecDeck(Single designMHz, const AntennaResults& results,
         appendNumber(deck, options.segments);
         appendNumber(deck, e.boomPosition);
         appendSingle(deck, -half);
-        appendNumber(deck, 0);
+        appendNumber(deck, z);
         appendNumber(deck, e.boomPosition);
         appendSingle(deck, half);
-        appendNumber(deck, 0);
+        appendNumber(deck, z);
         appendNumber(deck, radius);
         deck += '\n';
     }
-    appendCard(deck, "GE", {0});
+    appendCard(deck, "GE", {options.ground ? 1.0 : 0.0});
+    if (options.ground) {
+        if (options.ground->perfect)
+            appendCard(deck, "GN", {1});
+        else
+            appendCard(
+                deck, "GN",
+                {2, 0, 0, 0, options.ground->relativePermittivity, options.ground->conductivity});
+    }
     // Straight wires without junctions: the extended kernel keeps thick VHF rods in range.
     appendCard(deck, "EK", {0});
-    // An upper-case exponent, as the Fortran readers of older front ends expect.
-    std::snprintf(line, sizeof line, "LD 5 0 0 0 %G\n", aluminiumConductivity);
-    deck += line;
+    if (options.aluminiumLoss) {
+        // An upper-case exponent, as the Fortran readers of older front ends expect.
+        std::snprintf(line, sizeof line, "LD 5 0 0 0 %G\n", aluminiumConductivity);
+        deck += line;
+    }
     // Currents are not printed: only the feed and the patterns are read.
     appendCard(deck, "PT", {-1, 0, 0, 0});
     const double step = 360.0 / options.patternPoints;
     const int centre = options.segments / 2 + 1;
     const auto centreSegment = static_cast<double>(centre);
+    const auto points = static_cast<double>(options.patternPoints);
     for (double f : sweepFrequencies(designMHz)) {
         deck += "FR 0 1 0 0";
         appendSingle(deck, static_cast<Single>(f));
         deck += " 0\n";
         appendCard(deck, "EX", {0, drivenElement + 1, centreSegment, 0, 1, 0});
-        appendCard(deck, "RP",
-                   {0, 1, static_cast<double>(options.patternPoints), 1000, 90, 0, 0, step});
-        appendCard(deck, "RP",
-                   {0, static_cast<double>(options.patternPoints), 1, 1000, 90, 0, -step, 0});
+        if (options.cuts == PatternCuts::OverGround) {
+            appendCard(deck, "RP",
+                       {0, groundCutPoints, 1, 1000, 90, 0, -180.0 / (groundCutPoints - 1), 0});
+            continue;
+        }
+        appendCard(deck, "RP", {0, 1, points, 1000, 90, 0, 0, step});
+        if (options.cuts == PatternCuts::FreeSpace)
+            appendCard(deck, "RP", {0, points, 1, 1000, 90, 0, -step, 0});
     }
     appendCard(deck, "EN", {});
     return deck;

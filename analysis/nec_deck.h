@@ -31,27 +31,89 @@ std::vector<double> sweepFrequencies(Single designMHz);
 // Element diameter a builder would use on the band, in millimetres.
 double defaultDiameterMm(double frequencyMHz);
 
+// The lowest design frequency analysed: below it the design leaves the HF range it is for.
+constexpr double lowestAnalysedMHz = 1;
+
 // Doubling this moves the gain by less than 0.1 dB and the feed impedance by less than 1 ohm
 // across the sweep, with the default elements, and the front-to-back ratio by about 0.2 dB
-// (checked by a test against nec2c).
+// (checked by a test against nec2c). It is the count used wherever the elements allow it.
 constexpr int defaultSegments = 51;
 
+// The segmentation rule, the same count on every element:
+// - a segment at least one diameter long (two radii: the extended thin-wire kernel's limit)
+//   on the shortest element, and at least a thousandth of a wavelength;
+// - at most a fortieth of a wavelength on the longest, which takes 21 on a half wave (11, a
+//   twentieth, moves the feed impedance by up to 5 ohm against 101 segments; 21 by 1.5);
+// - odd, so that the feed sits on the centre segment of the driven element;
+// - the largest such count up to defaultSegments.
+constexpr double minimumSegmentToDiameter = 1;
+constexpr double maximumSegmentWavelengths = 1.0 / 40;
+constexpr double minimumSegmentWavelengths = 1.0 / 1000;
+
+// The count the rule chooses, or nullopt when no count fits these elements.
+std::optional<int> chosenSegments(Single designMHz, const AntennaResults& results,
+                                  double diameterMm);
+
+// The thickest element the rule can segment at this frequency, in millimetres, rounded down
+// to three significant digits (so that the figure quoted is itself accepted).
+double largestDiameterMm(Single designMHz, const AntennaResults& results);
+
+// Wavelength in metres at a frequency in MHz.
+double wavelengthMetres(double frequencyMHz);
+
+// Earth under the antenna: Sommerfeld-Norton ground, or a perfect one.
+struct GroundModel {
+    double heightM = 0;               // of the elements above the ground
+    double relativePermittivity = 13; // average ground
+    double conductivity = 0.005;      // S/m
+    bool perfect = false;
+};
+constexpr double averageGroundPermittivity = 13;
+constexpr double averageGroundConductivity = 0.005;
+
+// Which radiation patterns a deck asks for at each frequency.
+enum class PatternCuts {
+    FreeSpace,  // the horizontal plane and the vertical plane through the boom, whole circles
+    Horizontal, // the horizontal plane alone (for the run without loss)
+    OverGround, // the vertical plane through the boom above the ground, forward horizon first,
+                // in groundCutPoints
+};
+
 struct DeckOptions {
+    DeckOptions() = default;
+    DeckOptions(double diameter, int segmentCount, int points)
+        : diameterMm(diameter), segments(segmentCount), patternPoints(points) {}
     double diameterMm = 0;
     int segments = defaultSegments; // per element, odd so that one segment sits at the centre
     int patternPoints = 360;        // per plane, evenly around the whole circle
+    bool aluminiumLoss = true;      // the LD card; off for the efficiency's lossless run
+    std::optional<GroundModel> ground;
+    PatternCuts cuts = PatternCuts::FreeSpace;
 };
+
+// The options for a design with this diameter: the segments by the rule (when none fits, the
+// smallest count, which deckProblem then refuses with the largest diameter that fits).
+DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm);
+
+// Points of the elevation cut over ground: horizon to horizon over the zenith, a quarter of a
+// degree apart (on a tower of many wavelengths the lowest lobe rises less than a degree).
+constexpr int groundCutPoints = 721;
 
 // Why no deck can be written for these results and options, if that is so.
 std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,
                                        const DeckOptions& options);
 
-// The deck: comment cards, five GW cards (tags 1-5 as above), GE, EK, LD (aluminium), PT, then
-// for each sweep frequency an FR card, the EX card at the centre segment of the driven
-// element and two RP cards, the horizontal plane (azimuth from forward) and the vertical
-// plane through the boom (elevation from forward, going up), and EN.
+// The deck: comment cards, five GW cards (tags 1-5 as above), GE (and GN over ground), EK,
+// LD (aluminium), PT, then for each sweep frequency an FR card, the EX card at the centre
+// segment of the driven element and the RP cards: in free space the horizontal plane
+// (azimuth from forward) and the vertical plane through the boom (elevation from forward,
+// going up); over ground the vertical plane through the boom from the forward horizon over
+// the zenith to the back horizon; and EN.
 std::string writeNecDeck(Single designMHz, const AntennaResults& results,
                          const DeckOptions& options);
+
+// "free space", or the height and the ground, as the report's heading says it.
+std::string groundText(const DeckOptions& options);
 
 // Conductivity of aluminium in S/m.
 constexpr double aluminiumConductivity = 3.5e7;

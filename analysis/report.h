@@ -4,6 +4,7 @@
 #include "analysis/figures.h"
 #include "analysis/lengths.h"
 #include "analysis/match.h"
+#include "analysis/nec_deck.h"
 
 #include <string>
 #include <string_view>
@@ -28,12 +29,20 @@ struct AnalysedDesign {
     PlaneCut horizontal, vertical;      // the cuts at the design frequency
     std::optional<MatchStudy> study;    // with a StudyRequest
     StudyRequest studyRequest;
+    // Over ground (--height): the model, the figures at each frequency of the sweep and the
+    // elevation cut at the design frequency.
+    std::optional<GroundModel> ground;
+    std::vector<GroundFigures> groundSweep;
+    ElevationCut elevation;
 };
 
 const AnalysisFigures& atDesign(const AnalysedDesign& design);
 
 // A heading, a line per frequency, the warnings for the design frequency.
 std::string formatReport(const AnalysedDesign& design);
+
+// The table over ground, when the design was analysed there.
+std::string formatGroundReport(const AnalysedDesign& design);
 
 extern const char* const analysisCsvHeader;
 // The header with the columns a study adds.

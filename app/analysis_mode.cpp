@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace antena {
 namespace {
@@ -26,10 +27,32 @@ void reportFailure(std::FILE* err, std::string_view entry, const std::string& me
                  message.c_str());
 }
 
-DeckOptions optionsFor(Single frequencyMHz, const AnalysisRequest& request) {
-    DeckOptions options;
-    options.diameterMm = request.diameterMm.value_or(defaultDiameterMm(frequencyMHz));
-    options.segments = defaultSegments;
+// EPS,SIGMA: a dielectric constant of 1 or more and a conductivity of 0 or more, in S/m.
+std::optional<std::pair<double, double>> readGround(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    double eps = 0, sigma = 0;
+    const char* end = text.data() + text.size();
+    auto a = std::from_chars(text.data(), text.data() + comma, eps);
+    auto b = std::from_chars(text.data() + comma + 1, end, sigma);
+    if (a.ec != std::errc{} || a.ptr != text.data() + comma || b.ec != std::errc{} || b.ptr != end)
+        return std::nullopt;
+    if (!(eps >= 1) || !(sigma >= 0) || !std::isfinite(eps) || !std::isfinite(sigma))
+        return std::nullopt;
+    return std::pair{eps, sigma};
+}
+
+DeckOptions optionsFor(Single frequencyMHz, const EntryValues& v, const AnalysisRequest& request) {
+    DeckOptions options = deckOptionsFor(
+        frequencyMHz, v.results, request.diameterMm.value_or(defaultDiameterMm(frequencyMHz)));
+    if (request.heightM) {
+        GroundModel g;
+        g.heightM = *request.heightM;
+        if (request.groundEps)
+            std::tie(g.relativePermittivity, g.conductivity) = *request.groundEps;
+        g.perfect = request.perfectGround;
+        options.ground = g;
+    }
     return options;
 }
 
@@ -65,7 +88,8 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
             return true;
         }
     for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern"),
-                                  std::string_view("--units")}) {
+                                  std::string_view("--units"), std::string_view("--height"),
+                                  std::string_view("--ground")}) {
         std::optional<std::string_view> value;
         if (arg == name) {
             if (index + 1 >= arguments.size()) {
@@ -86,6 +110,21 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
                 request.units = Units::Imperial;
             else
                 problem = "antena: --units is metric or imperial, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--height") {
+            if (auto m = readMillimetres(*value))
+                request.heightM = m;
+            else
+                problem = "antena: --height needs a height in metres above zero, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--ground") {
+            if (*value == "perfect")
+                request.perfectGround = true;
+            else if (auto g = readGround(*value))
+                request.groundEps = g;
+            else
+                problem = "antena: --ground needs EPS,SIGMA (a dielectric constant of 1 or more "
+                          "and a conductivity in S/m of 0 or more) or 'perfect', not '" +
                           escapeControlBytes(*value) + "'";
         } else if (name == "--pattern") {
             if (value->empty())
@@ -121,6 +160,9 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
         return "antena: --build-sheet needs at least one FREQ";
     if (r.units && !r.buildSheet && !r.match)
         return "antena: --units goes with --build-sheet or --match";
+    if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
+    if ((r.groundEps || r.perfectGround) && !r.heightM)
+        return "antena: --ground goes with --height";
     return std::nullopt;
 }
 
@@ -132,7 +174,7 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
         return 1;
     }
     const EntryValues& v = std::get<EntryValues>(values);
-    const DeckOptions options = optionsFor(v.frequencyMHz, request);
+    const DeckOptions options = optionsFor(v.frequencyMHz, v, request);
     if (auto problem = deckProblem(v.frequencyMHz, v.results, options)) {
         reportFailure(err, entry, *problem);
         return 1;
@@ -193,7 +235,7 @@ int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequ
         }
         const EntryValues& v = std::get<EntryValues>(values);
         auto analysed = analyseDesign(entry, v.frequencyMHz, v.results,
-                                      optionsFor(v.frequencyMHz, request), simulator, study);
+                                      optionsFor(v.frequencyMHz, v, request), simulator, study);
         if (auto* problem = std::get_if<std::string>(&analysed)) {
             reportFailure(err, entry, *problem);
             status = 1;

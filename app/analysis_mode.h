@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace antena {
@@ -18,10 +19,13 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
-    bool match = false;         // --match: the match to 50 ohm, designed and simulated
-    bool bandwidth = false;     // --bandwidth: the SWR bands from a sweep
-    bool buildSheet = false;    // --build-sheet: the cut list
-    std::optional<Units> units; // --units metric|imperial
+    bool match = false;            // --match: the match to 50 ohm, designed and simulated
+    bool bandwidth = false;        // --bandwidth: the SWR bands from a sweep
+    bool buildSheet = false;       // --build-sheet: the cut list
+    std::optional<Units> units;    // --units metric|imperial
+    std::optional<double> heightM; // --height: over ground
+    std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
+    bool perfectGround = false;                         // --ground perfect
 };
 
 // Takes the analysis option at arguments[index] (and its value, moving index past it).

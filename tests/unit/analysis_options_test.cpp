@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace antena {
 namespace {
 
@@ -82,6 +84,83 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
         {{"--pattern", "p.svg", "14.2"}, Mode::Invalid, false, false, false, {}, "p.svg", {"14.2"}},
         {{"--analyzer", "14.2"}, Mode::Invalid, false, false, false, {}, {}, {}},
         {{"--help", "--analyze"}, Mode::Help, false, true, false, {}, {}, {}},
+        // Over ground: a height in metres, the ground's constants only with it.
+        {{"--analyze", "--height", "15", "14.2"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--height=15", "--ground", "5,0.001", "14.2"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--height", "15", "--ground=perfect", "14.2"},
+         Mode::Analysis,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--ground", "perfect", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--height", "0", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--height", "nan", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--analyze", "--height"}, Mode::Invalid, false, true, false, {}, {}, {}},
+        {{"--nec", "--height", "15", "14.2"}, Mode::Invalid, true, false, false, {}, {}, {"14.2"}},
+        {{"--analyze", "--ground", "13,0.005", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--analyze", "--height", "15", "--ground", "13", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        {{"--analyze", "--height", "15", "--ground", "0.5,0.005", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        {{"--analyze", "--height", "15", "--ground", "13,-1", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        {{"--analyze", "--height", "15", "--ground", "13,0.005x", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         CommandLine cl = parseCommandLine(c.args);
@@ -99,6 +178,20 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
             EXPECT_EQ(cl.entries, c.entries) << label;
         }
         EXPECT_EQ(cl.problem.empty(), c.mode != Mode::Invalid) << label;
+        if (c.mode == Mode::Analysis) {
+            const bool height =
+                std::find(c.args.begin(), c.args.end(), "--height") != c.args.end() ||
+                std::find(c.args.begin(), c.args.end(), "--height=15") != c.args.end();
+            EXPECT_EQ(cl.analysis.heightM, height ? std::optional<double>(15) : std::nullopt)
+                << label;
+            const bool ground = std::find(c.args.begin(), c.args.end(), "5,0.001") != c.args.end();
+            using Ground = std::optional<std::pair<double, double>>;
+            const Ground expected = ground ? Ground(std::pair(5.0, 0.001)) : Ground();
+            EXPECT_EQ(cl.analysis.groundEps, expected) << label;
+            EXPECT_EQ(cl.analysis.perfectGround,
+                      std::find(c.args.begin(), c.args.end(), "--ground=perfect") != c.args.end())
+                << label;
+        }
         if (c.mode == Mode::Invalid) {
             EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << cl.problem;
             // The message reaches a terminal: a value typed with control bytes is shown escaped.

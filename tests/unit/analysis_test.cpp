@@ -12,6 +12,8 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <regex>
 #include <sstream>
 
 namespace antena {
@@ -174,8 +176,182 @@ TEST(NecDeck, RefusesWhatCannotBeModelled) {
 TEST(NecDeck, DefaultDiameterByBand) {
     const struct {
         double mhz, mm;
-    } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8}, {432, 5}, {1296, 2}};
+    } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8},
+                 {432, 5},  {1296, 2},  {2304, 2},  {5760, 1},  {10368, 0.5}};
     for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
+}
+
+// The band defaults, with the count the rule gives: the largest odd count up to 51 whose
+// segments on the shortest element (132 / F metres) are at least a diameter long.
+TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
+    const struct {
+        const char* entry;
+        int segments;
+    } cases[] = {
+        {"1", 51},     {"1.8", 51},  {"3.6", 51},   {"7.1", 51},   {"14.2", 51},
+        {"28.5", 51},  {"50.1", 51}, {"144.3", 51}, {"432.1", 51}, // 305 mm / 5 mm = 61
+        {"902", 29},                                               // 146.3 mm / 5 mm = 29.3
+        {"1296", 49},                                              // 101.9 mm / 2 mm = 50.9
+        {"2304", 27},                                              // 57.3 mm / 2 mm = 28.6
+        {"5760", 21},                                              // 22.9 mm / 1 mm = 22.9
+        {"10368", 25},                                             // 12.7 mm / 0.5 mm = 25.5
+    };
+    for (const auto& c : cases) {
+        const EntryValues v = values(c.entry);
+        const double mm = defaultDiameterMm(v.frequencyMHz);
+        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), c.segments) << c.entry;
+        const DeckOptions options = deckOptionsFor(v.frequencyMHz, v.results, mm);
+        EXPECT_EQ(options.segments, c.segments) << c.entry;
+        EXPECT_EQ(deckProblem(v.frequencyMHz, v.results, options), std::nullopt) << c.entry;
+        // The deck carries the count on every wire, fed on the middle segment.
+        for (const Card& card : readCards(writeNecDeck(v.frequencyMHz, v.results, options))) {
+            if (card.name == "GW") {
+                EXPECT_EQ(card.fields[1], c.segments) << c.entry;
+            }
+            if (card.name == "EX") {
+                EXPECT_EQ(card.fields[2], (c.segments + 1) / 2) << c.entry;
+            }
+        }
+    }
+}
+
+// Not only on the bands: every frequency from 1 MHz to 10 GHz, 400 steps a decade, takes
+// its band's default, with a count that keeps the rule.
+TEST(NecSegmentation, TheDefaultFitsEverywhereFromOneMegahertzToTenGigahertz) {
+    for (int step = 0; step <= 1600; ++step) {
+        const auto mhz = static_cast<Single>(std::pow(10.0, step / 400.0));
+        const AntennaResults r = std::get<EntryValues>(entryValues(std::to_string(mhz))).results;
+        const double mm = defaultDiameterMm(mhz);
+        const auto n = chosenSegments(mhz, r, mm);
+        ASSERT_TRUE(n) << mhz << " MHz, " << mm << " mm";
+        const double lambda = 299.792458 / mhz;
+        EXPECT_EQ(*n % 2, 1) << mhz;
+        EXPECT_GE(static_cast<double>(r.length132) / *n, mm / 1000) << mhz;
+        EXPECT_LE(static_cast<double>(r.length150) / *n, lambda / 40) << mhz;
+        EXPECT_LE(*n, 51) << mhz;
+    }
+}
+
+// A diameter is refused only where even the coarsest count (21 on a half wave: a fortieth
+// of a wavelength) has segments shorter than it; the limit quoted is itself accepted.
+TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
+    for (const char* entry : {"1.8", "14.2", "144.3", "1296", "10368", "20000"}) {
+        const EntryValues v = values(entry);
+        const double exact = static_cast<double>(v.results.length132) / 21 * 1000;
+        const double quoted = largestDiameterMm(v.frequencyMHz, v.results);
+        EXPECT_LE(quoted, exact) << entry;
+        EXPECT_GT(quoted, exact * 0.99) << entry; // three digits, cut down
+        EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, quoted)) << entry;
+        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, quoted), 21) << entry;
+        EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, exact * 0.999999)) << entry;
+        EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, exact * 1.000001)) << entry;
+        // The message for a thicker element quotes the limit, and that text reads back as
+        // a diameter the rule accepts.
+        const double thick = exact * 1.01;
+        auto problem = deckProblem(v.frequencyMHz, v.results,
+                                   deckOptionsFor(v.frequencyMHz, v.results, thick));
+        ASSERT_TRUE(problem) << entry;
+        const std::size_t at = problem->find("at most ");
+        ASSERT_NE(at, std::string::npos) << *problem;
+        double said = 0;
+        const char* start = problem->c_str() + at + 8;
+        auto read = std::from_chars(start, problem->c_str() + problem->size(), said);
+        ASSERT_TRUE(read.ec == std::errc{}) << *problem;
+        EXPECT_EQ(std::string(read.ptr, 4), " mm)") << *problem;
+        EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, said)) << *problem;
+        EXPECT_FALSE(
+            deckProblem(v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, said)))
+            << *problem;
+    }
+    // 1296 MHz: the fixed 51 segments once quoted "at most 2 mm" and refused 1.999 mm.
+    const EntryValues v = values("1296");
+    EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, 1.999));
+    EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, 4.85)); // 101.85 mm / 21 = 4.8501
+    EXPECT_FALSE(chosenSegments(v.frequencyMHz, v.results, 4.86));
+}
+
+TEST(NecSegmentation, ThinElementsKeepTheFullCount) {
+    const EntryValues v = values("14.2");
+    for (double mm : {1e-6, 0.5, 20.0, 182.0}) // 9.296 m / 51 = 182.3 mm
+        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), 51) << mm;
+    EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, 183), 49);
+    EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, 0), std::nullopt);
+    EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, -1), std::nullopt);
+    EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, INFINITY), std::nullopt);
+}
+
+TEST(NecDeck, FrequenciesBelowOneMegahertzAreRefused) {
+    const struct {
+        const char* entry;
+        bool refused;
+    } cases[] = {{"1", false}, {"0.999", true}, {"0.01", true}, {"1e-30", true}, {"1.8", false}};
+    for (const auto& c : cases) {
+        const EntryValues v = values(c.entry);
+        auto problem =
+            deckProblem(v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, 40));
+        EXPECT_EQ(problem.has_value(), c.refused) << c.entry;
+        if (c.refused) {
+            ASSERT_TRUE(problem);
+            EXPECT_NE(problem->find("below 1 MHz"), std::string::npos) << *problem;
+        }
+    }
+}
+
+TEST(NecDeck, OverGroundAndWithoutLoss) {
+    const EntryValues v = values("14.2");
+    DeckOptions options(20, 51, 360);
+    options.ground = GroundModel{15, 13, 0.005, false};
+    options.cuts = PatternCuts::OverGround;
+    const std::vector<Card> cards = readCards(writeNecDeck(v.frequencyMHz, v.results, options));
+    int rp = 0, gn = 0, ld = 0;
+    for (const Card& c : cards) {
+        if (c.name == "GW") {
+            EXPECT_EQ(c.fields[4], 15); // horizontal, 15 m up
+            EXPECT_EQ(c.fields[7], 15);
+        }
+        if (c.name == "GE") {
+            EXPECT_EQ(c.fields[0], 1);
+        }
+        if (c.name == "GN") {
+            ++gn;
+            // Sommerfeld-Norton, no radials, dielectric constant and conductivity.
+            EXPECT_EQ(c.fields, (std::vector<double>{2, 0, 0, 0, 13, 0.005}));
+        }
+        if (c.name == "LD") ++ld;
+        if (c.name == "RP") {
+            ++rp;
+            // From the forward horizon up over the zenith to the back horizon.
+            EXPECT_EQ(c.fields, (std::vector<double>{0, 721, 1, 1000, 90, 0, -0.25, 0}));
+        }
+    }
+    EXPECT_EQ(gn, 1);
+    EXPECT_EQ(ld, 1);
+    EXPECT_EQ(rp, 5);
+
+    DeckOptions lossless(20, 51, 360);
+    lossless.aluminiumLoss = false;
+    lossless.cuts = PatternCuts::Horizontal;
+    rp = ld = 0;
+    for (const Card& c : readCards(writeNecDeck(v.frequencyMHz, v.results, lossless))) {
+        if (c.name == "LD") ++ld;
+        if (c.name == "GE") {
+            EXPECT_EQ(c.fields[0], 0);
+        }
+        if (c.name == "RP") {
+            ++rp;
+            EXPECT_EQ(c.fields[1], 1); // the horizontal plane only
+        }
+    }
+    EXPECT_EQ(ld, 0);
+    EXPECT_EQ(rp, 5);
+
+    // The elements must stand clear of the ground.
+    for (double height : {0.0, -1.0, 0.005, double(NAN), double(INFINITY)}) {
+        options.ground->heightM = height;
+        EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, options)) << height;
+    }
+    options.ground->heightM = 0.011;
+    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, options));
 }
 
 TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
@@ -250,6 +426,65 @@ TEST(Figures, FromTheFixture) {
     EXPECT_TRUE(std::holds_alternative<std::string>(analysisFigures(out, {14.2}, 8)));
 }
 
+// The fixture's design-frequency figures with one number replaced: a figure that is not a
+// figure fails the whole frequency, naming it.
+TEST(Figures, OnlyFiniteAndPhysicalFiguresAreGiven) {
+    const std::string good = fixture("yagi-14.2-small.out");
+    const std::string feed = "2.4879E+01  1.5114E+01";
+    const std::string forward = "   90.00      0.00   -999.99    10.81    10.81";
+    ASSERT_NE(good.find(feed), std::string::npos);
+    ASSERT_NE(good.find(forward), std::string::npos);
+    const struct {
+        std::string from, to;
+        bool usable;
+    } cases[] = {
+        {feed, feed, true},
+        {feed, "nan  1.5114E+01", false},
+        {feed, "inf  1.5114E+01", false},
+        {feed, "-inf  1.5114E+01", false},
+        {feed, "0.0000E+00  1.5114E+01", false},
+        {feed, "-2.4879E+01  1.5114E+01", false},
+        {feed, "1.0000E+308  1.5114E+01", false},
+        {feed, "2.0000E+06  1.5114E+01", false},
+        {feed, "2.4879E+01  -1.0000E+308", false},
+        {feed, "2.4879E+01  nan", false},
+        {feed, "1.0000E+05  1.5114E+01", true}, // thin wire: high but a resistance
+        {forward, "   90.00      0.00   -999.99    10.81  -999.99", false},
+        {forward, "   90.00      0.00   -999.99    10.81      nan", false},
+        {forward, "   90.00      0.00   -999.99    10.81      inf", false},
+        {forward, "   90.00      0.00   -999.99    10.81    45.00", false},
+        {forward, "   90.00      0.00   -999.99    10.81  -150.00", false},
+        {forward, "   90.00      0.00   -999.99    10.81   -60.00", true},
+    };
+    for (const auto& c : cases) {
+        std::string text = good;
+        const std::size_t at = text.find(c.from);
+        text.replace(at, c.from.size(), c.to);
+        auto parsed = parseNecOutput(text);
+        ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << c.to;
+        auto figures =
+            analysisFigures(std::get<NecOutput>(parsed), {13.916, 14.058, 14.2, 14.342, 14.484}, 8);
+        EXPECT_EQ(std::holds_alternative<std::vector<AnalysisFigures>>(figures), c.usable) << c.to;
+        if (!c.usable && std::holds_alternative<std::string>(figures)) {
+            EXPECT_EQ(std::get<std::string>(figures).rfind(
+                          "the simulator gave no usable figures at 14.2 MHz (", 0),
+                      0u)
+                << std::get<std::string>(figures);
+        }
+    }
+    // An efficiency beyond 100 % or at none is not one either.
+    AnalysisFigures a = std::get<std::vector<AnalysisFigures>>(analysisFigures(
+        std::get<NecOutput>(parseNecOutput(good)), {13.916, 14.058, 14.2, 14.342, 14.484}, 8))[2];
+    for (double e : {0.5, 1.0, 1e-7}) {
+        a.efficiency = e;
+        EXPECT_FALSE(unusableFigures(a)) << e;
+    }
+    for (double e : {0.0, 1.2, -0.1, double(NAN)}) {
+        a.efficiency = e;
+        EXPECT_TRUE(unusableFigures(a)) << e;
+    }
+}
+
 TEST(Figures, StandingWaveRatio) {
     const struct {
         std::complex<double> z;
@@ -288,11 +523,100 @@ TEST(Figures, PeakAndHalfPowerBeamwidth) {
     PlaneCut round;
     round.gainDb.assign(36, 2.0);
     EXPECT_FALSE(planeFigures(round).beamwidth);
+    EXPECT_EQ(planeFigures(round).peakAngle, 0);
+}
+
+// Gains come to 0.01 dB, so a broad top is flat over a few points: its middle is the peak.
+TEST(Figures, AFlatTopPointsAtItsMiddle) {
+    const struct {
+        std::vector<int> flat; // points at the top, of 360
+        double angle;
+    } cases[] = {{{179, 180, 181}, 180}, {{178, 179, 180, 181, 182}, 180},
+                 {{359, 0, 1}, 0},       {{358, 359, 0, 1, 2}, 0},
+                 {{30, 31, 32}, 31},     {{90}, 90},
+                 {{270, 271, 272}, -89}};
+    for (const auto& c : cases) {
+        PlaneCut cut;
+        cut.gainDb.assign(360, -5.0);
+        for (int k : c.flat) cut.gainDb[static_cast<std::size_t>(k)] = 7.25;
+        const PlaneFigures f = planeFigures(cut);
+        EXPECT_EQ(f.peakAngle, c.angle) << c.flat.front();
+        EXPECT_EQ(f.peakGainDb, 7.25);
+    }
+}
+
+// Over perfect ground a horizontal dipole h up radiates broadside as |sin(2 pi h / lambda *
+// sin(elevation))|: at h = lambda / 2 the peak is at 30 degrees, at lambda / 4 straight up
+// (a flat top over the zenith, at 0.01 dB).
+TEST(Figures, TakeOffAngleFromAnElevationCut) {
+    const struct {
+        double heightWavelengths, takeOff;
+    } cases[] = {{0.5, 30}, {0.25, 90}, {0.4, 38.68}}; // asin(1 / (4 * 0.4))
+    for (const auto& c : cases) {
+        ElevationCut cut;
+        for (int k = 0; k <= 180; ++k) {
+            const double e = (k <= 90 ? k : 180 - k) * std::numbers::pi / 180;
+            const double field =
+                std::fabs(std::sin(2 * std::numbers::pi * c.heightWavelengths * std::sin(e)));
+            // Printed to 0.01 dB, as the simulator does, with a null as -999.99.
+            const double db =
+                field > 1e-9 ? std::round(100 * (8 + 20 * std::log10(field))) / 100 : -999.99;
+            cut.gainDb.push_back(db);
+        }
+        const GroundFigures g = elevationFigures(cut);
+        EXPECT_NEAR(g.takeOffDeg, c.takeOff, 1) << c.heightWavelengths;
+        EXPECT_EQ(g.takeOffGainDbi, 8);
+        EXPECT_NEAR(g.frontToBackDb, 0, 1e-9); // symmetric: as much back as forward
+    }
+}
+
+TEST(Figures, RowsMarkedWhereTheLobeOrTheGainFails) {
+    AnalysisFigures a;
+    a.frequencyMHz = 432.1;
+    a.forwardGainDbi = 9.5;
+    a.efficiency = 0.97;
+    EXPECT_TRUE(rowMarks(a).empty());
+    const struct {
+        double azimuth, elevation, gain, efficiency;
+        std::vector<std::string> marks;
+        const char* direction;
+    } cases[] = {
+        {180, 180, -12.5, 0.97, {"lobe straight back", "gain collapsed"}, "straight back"},
+        {-180, 180, 5, 0.97, {"lobe straight back"}, "straight back"},
+        {180,
+         104.5,
+         -12.5,
+         0.97,
+         {"lobe back in azimuth", "gain collapsed"},
+         "straight back in azimuth and 104 degrees off the boom in elevation"},
+        {51,
+         0,
+         2.5,
+         0.97,
+         {"lobe 51 deg off in azimuth"},
+         "51 degrees off the boom in azimuth and 0 degrees off the boom in elevation"},
+        {0, 30, 9, 0.97, {"lobe 30 deg off in elevation"}, nullptr},
+        {0, 4, 2.1, 0.97, {"gain collapsed"}, nullptr},
+        {0, 0, -60, 1.7e-6, {"gain collapsed", "efficiency 0.00017 %"}, nullptr},
+        {0, 0, 9, 0.5, {"efficiency 50.0 %"}, nullptr},
+        {0, 0, 9, 0.8, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        a.horizontal.peakAngle = c.azimuth;
+        a.vertical.peakAngle = c.elevation;
+        a.forwardGainDbi = c.gain;
+        a.efficiency = c.efficiency;
+        EXPECT_EQ(rowMarks(a), c.marks) << c.azimuth << " " << c.elevation;
+        if (c.direction) {
+            EXPECT_EQ(lobeDirection(a), c.direction);
+        }
+    }
 }
 
 TEST(Figures, WarningsAtTheDesignFrequency) {
     AnalysisFigures good;
     good.frequencyMHz = 14.2;
+    good.forwardGainDbi = 10;
     good.feedImpedance = {200, 0};
     good.swr50 = standingWaveRatio(good.feedImpedance, 50);
     good.swrBalun = standingWaveRatio(good.feedImpedance / 4.0, 50);
@@ -302,9 +626,22 @@ TEST(Figures, WarningsAtTheDesignFrequency) {
 
     AnalysisFigures backwards = good;
     backwards.horizontal.peakAngle = 180;
+    backwards.forwardGainDbi = 5;
     auto w = designWarnings(backwards);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_NE(w[0].find("main lobe does not point forward"), std::string::npos);
+    backwards.vertical.peakAngle = 180;
+    EXPECT_EQ(designWarnings(backwards)[0],
+              "the main lobe does not point forward at 14.2 MHz: it points straight back");
+
+    AnalysisFigures lossy = good;
+    lossy.forwardGainDbi = 9;
+    lossy.efficiency = 0.5;
+    w = designWarnings(lossy);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].rfind("radiation efficiency 50.0 % at 14.2 MHz", 0), 0u) << w[0];
+    lossy.efficiency = 0.85;
+    EXPECT_TRUE(designWarnings(lossy).empty());
 
     AnalysisFigures upwards = good;
     upwards.vertical.peakAngle = 6;
@@ -373,6 +710,53 @@ TEST(Report, CsvRowsQuoteTheEntry) {
     EXPECT_NE(rows[2].find(",14.2,10.81,15.05,24.879,15.114,"), std::string::npos) << rows[2];
 }
 
+// A row whose lobe has turned back: marked in the report and in the CSV, and only that row.
+TEST(Report, MarkedRowsInTheReportAndTheCsv) {
+    AnalysedDesign d = designFromFixture();
+    for (AnalysisFigures& a : d.sweep) a.efficiency = 0.98;
+    AnalysisFigures& last = d.sweep[4];
+    last.horizontal.peakAngle = 180;
+    last.vertical.peakAngle = 180;
+    last.forwardGainDbi = -12.5;
+    d.sweep[0].efficiency = 0.5;
+    std::vector<std::string> lines, rows;
+    std::istringstream report(formatReport(d)), csv(formatCsvRows(d));
+    for (std::string line; std::getline(report, line);) lines.push_back(line);
+    for (std::string line; std::getline(csv, line);) rows.push_back(line);
+    ASSERT_GE(lines.size(), 9u);
+    ASSERT_EQ(rows.size(), 5u);
+    const std::string mark = "  ! lobe straight back, gain collapsed";
+    EXPECT_EQ(lines[7].substr(lines[7].size() - mark.size()), mark) << lines[7];
+    EXPECT_NE(lines[3].find("  ! efficiency 50.0 %"), std::string::npos) << lines[3];
+    for (int i : {4, 5, 6})
+        EXPECT_EQ(lines[static_cast<std::size_t>(i)].find('!'), std::string::npos);
+    EXPECT_EQ(lines[8].rfind("  (! marks a row", 0), 0u) << lines[8];
+    // The CSV: efficiency_pct and marks, then the empty ground columns.
+    auto field = [](const std::string& row, std::size_t n) {
+        std::vector<std::string> fields;
+        std::string f;
+        bool quoted = false;
+        for (char c : row) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) {
+                fields.push_back(f);
+                f.clear();
+            } else {
+                f += c;
+            }
+        }
+        fields.push_back(f);
+        return fields.at(n);
+    };
+    EXPECT_EQ(field(rows[4], 13), "180");
+    EXPECT_EQ(field(rows[4], 14), "180");
+    EXPECT_EQ(field(rows[4], 15), "98.0");
+    EXPECT_EQ(field(rows[4], 16), "lobe_not_forward;gain_collapsed");
+    EXPECT_EQ(field(rows[0], 16), "low_efficiency");
+    EXPECT_EQ(field(rows[2], 16), "");
+    EXPECT_EQ(field(rows[2], 17), ""); // no height
+}
+
 TEST(Report, SvgCurvesHaveOnePointPerDirection) {
     const std::string svg = formatPatternSvg({designFromFixture()});
     std::size_t curves = 0;
@@ -385,6 +769,152 @@ TEST(Report, SvgCurvesHaveOnePointPerDirection) {
     }
     EXPECT_EQ(curves, 2u);
     EXPECT_EQ(svg.find("14,2\""), std::string::npos); // no raw entry text in the markup
+}
+
+// The elements of one tag in the SVG, each as its attributes and its text.
+struct SvgElement {
+    std::map<std::string, std::string> attributes;
+    std::string text;
+    double number(const std::string& name) const {
+        auto it = attributes.find(name);
+        return it == attributes.end() ? NAN : std::atof(it->second.c_str());
+    }
+    bool hasClass(const std::string& cls) const {
+        auto it = attributes.find("class");
+        return it != attributes.end() &&
+               (" " + it->second + " ").find(" " + cls + " ") != std::string::npos;
+    }
+};
+
+std::vector<SvgElement> svgElements(const std::string& svg, const std::string& tag) {
+    std::vector<SvgElement> out;
+    const std::regex attribute("([a-z][a-z0-9-]*)=\"([^\"]*)\"");
+    for (std::size_t at = svg.find("<" + tag + " "); at != std::string::npos;
+         at = svg.find("<" + tag + " ", at + 1)) {
+        const std::size_t end = svg.find('>', at);
+        const std::string head = svg.substr(at, end - at);
+        SvgElement e;
+        for (std::sregex_iterator m(head.begin(), head.end(), attribute), none; m != none; ++m)
+            e.attributes[(*m)[1]] = (*m)[2];
+        if (head.back() != '/') e.text = svg.substr(end + 1, svg.find('<', end) - end - 1);
+        out.push_back(e);
+    }
+    return out;
+}
+
+AnalysedDesign syntheticDesign(double horizontalPeak) {
+    AnalysedDesign d;
+    d.entry = "14.2";
+    d.designMHz = 14.2f;
+    d.horizontal = cosineLobe(360, horizontalPeak);
+    d.vertical = cosineLobe(360, 0);
+    return d;
+}
+
+double degreesFrom(double cx, double cy, double x, double y) {
+    return std::atan2(x - cx, cy - y) * 180 / std::numbers::pi;
+}
+
+TEST(Report, SvgPlotsSayTheirPeakAndMarkTheHalfPowerPointsAndTheBack) {
+    for (double peak : {0.0, 180.0, 60.0}) {
+        const std::string svg = formatPatternSvg({syntheticDesign(peak)});
+        std::vector<std::string> texts;
+        for (const SvgElement& t : svgElements(svg, "text")) texts.push_back(t.text);
+        auto count = [&](const std::string& t) {
+            return std::count(texts.begin(), texts.end(), t);
+        };
+        // One "0 dB = peak" per plot, with the cut's peak gain (10 dBi in the synthetic lobes).
+        EXPECT_EQ(count("0 dB = peak, 10.00 dBi"), 2);
+        EXPECT_EQ(count("180\xc2\xb0 back"), 2);
+        EXPECT_EQ(count("90\xc2\xb0 zenith"), 1); // the vertical plane only
+        EXPECT_EQ(count("90\xc2\xb0"), 1);
+        EXPECT_EQ(count("-90\xc2\xb0 nadir"), 1);
+        EXPECT_EQ(count("-150\xc2\xb0"), 2);
+        EXPECT_EQ(count("boom, forward"), 2);
+        for (const char* ring : {"0 dB", "-10 dB", "-20 dB", "-30 dB"}) EXPECT_EQ(count(ring), 2);
+
+        const std::vector<SvgElement> circles = svgElements(svg, "circle");
+        ASSERT_FALSE(circles.empty());
+        // The horizontal plot: the first ring is the outer one, at the plot's centre.
+        const double cx = circles[0].number("cx"), cy = circles[0].number("cy");
+        const double outer = circles[0].number("r");
+        // The -3 dB points: two per plot, on the lobe's edges (+-44.9 degrees about its
+        // peak), 3 dB inside the outer ring.
+        const double half = std::acos(std::pow(10, -3.0 / 20)) * 180 / std::numbers::pi;
+        std::vector<double> offs;
+        for (const SvgElement& c : circles) {
+            if (!c.hasClass("halfpower-point") || c.number("cx") > 2 * cx) continue;
+            const double x = c.number("cx"), y = c.number("cy");
+            EXPECT_NEAR(std::hypot(x - cx, y - cy), outer * (1 - 3 / plotRangeDb), 0.2);
+            offs.push_back(std::remainder(degreesFrom(cx, cy, x, y) - peak, 360));
+        }
+        std::sort(offs.begin(), offs.end());
+        ASSERT_EQ(offs.size(), 2u) << peak;
+        EXPECT_NEAR(offs[0], -half, 0.6) << peak;
+        EXPECT_NEAR(offs[1], half, 0.6) << peak;
+        // The ring labels sit where the lobe is not: 90 degrees or more from its peak.
+        int ringLabels = 0;
+        for (const SvgElement& t : svgElements(svg, "text")) {
+            if (!t.hasClass("ringlabel") || t.number("x") > 2 * cx) continue;
+            const double x = t.number("x"), y = t.number("y");
+            if (std::hypot(x - cx, y - cy) < 1) continue; // the centre has no direction
+            const double a = degreesFrom(cx, cy, x, y);
+            EXPECT_GE(std::fabs(std::remainder(a - peak, 360)), 90) << peak << " " << a;
+            ++ringLabels;
+        }
+        EXPECT_EQ(ringLabels, 4);
+    }
+}
+
+TEST(Report, SvgOverGroundIsAHalfCircleAboveTheGroundLine) {
+    AnalysedDesign d = syntheticDesign(0);
+    d.ground = GroundModel{10.6, 13, 0.005, false};
+    ElevationCut cut;
+    for (int k = 0; k <= 180; ++k) {
+        const double e = (k <= 90 ? k : 180 - k) * std::numbers::pi / 180;
+        // Half a wavelength up over perfect ground, and a weaker back.
+        const double field =
+            std::fabs(std::sin(std::numbers::pi * std::sin(e))) * (k <= 90 ? 1 : 0.3);
+        cut.gainDb.push_back(field > 1e-9 ? 12 + 20 * std::log10(field) : -999.99);
+    }
+    d.elevation = cut;
+    d.groundSweep = {elevationFigures(cut)};
+    const std::string svg = formatPatternSvg({d});
+    const SvgElement root = svgElements(svg, "svg").at(0);
+    EXPECT_EQ(root.number("width"), 1200);
+    std::vector<std::string> texts;
+    for (const SvgElement& t : svgElements(svg, "text")) texts.push_back(t.text);
+    auto has = [&](const std::string& t) {
+        return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    EXPECT_TRUE(has("0 dB = peak, 12.00 dBi; take-off 30\xc2\xb0"));
+    EXPECT_TRUE(has("take-off 30\xc2\xb0"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "90\xc2\xb0 zenith"), 2);
+
+    std::optional<SvgElement> ground;
+    for (const SvgElement& l : svgElements(svg, "line"))
+        if (l.hasClass("ground-line")) ground = l;
+    ASSERT_TRUE(ground);
+    const double groundY = ground->number("y1");
+    EXPECT_EQ(ground->number("y2"), groundY);
+    const double centreX = (ground->number("x1") + ground->number("x2")) / 2;
+    // Every point of the curve on or above the ground line; the 30-degree point forward, to
+    // the right of the centre, at 30 degrees above the line.
+    std::optional<SvgElement> curve;
+    for (const SvgElement& p : svgElements(svg, "polygon"))
+        if (p.hasClass("ground")) curve = p;
+    ASSERT_TRUE(curve);
+    std::istringstream points(curve->attributes["points"]);
+    std::vector<std::pair<double, double>> xy;
+    for (std::string p; points >> p;)
+        xy.emplace_back(std::atof(p.c_str()), std::atof(p.c_str() + p.find(',') + 1));
+    ASSERT_EQ(xy.size(), 181u);
+    for (const auto& [x, y] : xy) EXPECT_LE(y, groundY + 0.05) << x << "," << y;
+    const auto [px, py] = xy[30];
+    EXPECT_GT(px, centreX);
+    EXPECT_NEAR(std::atan2(groundY - py, px - centreX) * 180 / std::numbers::pi, 30, 0.5);
+    // Straight up at the zenith, over the centre.
+    EXPECT_NEAR(xy[90].first, centreX, 0.1);
 }
 
 } // namespace

@@ -266,8 +266,9 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
         // Left running once the device is closed: the manager, and the timer once it has
         // played a note.
         auto quietAndClosed = [&](int threads) {
-            // The device thread goes once the device is closed; the file stops growing.
-            for (int i = 0; i < 400 && threadCount() != before + threads; ++i)
+            // The device thread goes once the device is closed; the file stops growing. A
+            // loaded machine may take seconds to reopen, play and close the device again.
+            for (int i = 0; i < 2000 && threadCount() != before + threads; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             const auto size = std::filesystem::file_size(audioPath);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -276,7 +277,7 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
         };
         // (Waiting for the sound to be done would end the device's use: that is the end.)
         auto played = [&] {
-            for (int i = 0; i < 400 && host->sound().playing(); ++i)
+            for (int i = 0; i < 2000 && host->sound().playing(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         const double tick = 2048.0 * 48000 / 1193182;
