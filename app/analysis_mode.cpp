@@ -187,13 +187,14 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
     return outputStatus(0, out, err);
 }
 
-int writeBuildSheets(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                     bool csv, std::FILE* out, std::FILE* err) {
+int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool csv, std::FILE* out,
+                     std::FILE* err) {
     const Units units = request.units.value_or(Units::Metric);
     int status = 0;
     bool written = false;
     if (csv) writeText(out, buildSheetCsvHeader(units));
-    for (std::string_view entry : entries) {
+    while (const auto next = entries.next()) {
+        const std::string_view entry = *next;
         auto values = entryValues(entry);
         std::string problem;
         if (auto* p = std::get_if<std::string>(&values))

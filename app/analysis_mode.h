@@ -4,6 +4,7 @@
 
 #include "analysis/lengths.h"
 #include "analysis/simulator.h"
+#include "app/batch_entries.h"
 
 #include <cstdio>
 #include <optional>
@@ -40,9 +41,10 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& request, bool 
 // Exit status 0 when everything asked for was written, 1 otherwise.
 int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
               std::FILE* err);
-// --build-sheet without --nec or --analyze: the cut list of each entry, as text or CSV.
-int writeBuildSheets(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                     bool csv, std::FILE* out, std::FILE* err);
+// --build-sheet without --nec or --analyze: the cut list of each entry, as text or CSV; the
+// entries as they come ("-" reads standard input, as for the printed screens).
+int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool csv, std::FILE* out,
+                     std::FILE* err);
 int runAnalysis(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, AntennaSimulator& simulator, std::FILE* out, std::FILE* err);
 

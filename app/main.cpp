@@ -82,8 +82,10 @@ int run(const CommandLine& cl) {
     }
     case CommandLine::Mode::Analysis: {
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
-        if (!cl.analysis.analyze)
-            return writeBuildSheets(cl.entries, cl.analysis, cl.csv, stdout, stderr);
+        if (!cl.analysis.analyze) {
+            BatchEntries entries(cl.entries, stdin);
+            return writeBuildSheets(entries, cl.analysis, cl.csv, stdout, stderr);
+        }
 #ifdef _WIN32
         std::fprintf(stderr, "antena: --analyze needs nec2c, which the Windows edition cannot "
                              "run; write the deck with --nec and open it in a NEC-2 program\n");

@@ -22,6 +22,9 @@ grep -q 'boom: 56 ft 11.15 in' sheet.txt || fail "boom not in feet and inches"
 "$bin" --build-sheet --csv 14.2 144.3 >sheet.csv || fail "build sheet CSV failed"
 head -1 sheet.csv | grep -qx 'entry,design_mhz,piece,count,length_m' || fail "sheet CSV header"
 grep -q '^14.2,14.2,boom,1,17.35211' sheet.csv || fail "boom row: $(grep boom sheet.csv)"
+# "-" reads the entries from standard input, as the printed screens do.
+printf '14.2\n144.3\n' | "$bin" --build-sheet --csv - >stdin.csv || fail "build sheet from stdin"
+cmp -s sheet.csv stdin.csv || fail "the sheet from standard input differs: $(diff sheet.csv stdin.csv)"
 set +e
 "$bin" --build-sheet 0 14.2 >zero.txt 2>zero.err
 status=$?
