@@ -2,6 +2,7 @@
 
 #include "calc/program_positions.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace antena {
@@ -58,6 +59,17 @@ void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& ru
     // 0.66 x 150 in the working format is 99.00000000000000466..., not 99.
     step(posLength066, results.length066,
          runTime.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
+}
+
+std::array<ResultPlace, 12> resultPlaces() {
+    static_assert(std::size(resultLayout) == 12);
+    std::array<ResultPlace, 12> places{};
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Output& out = resultLayout[i];
+        const std::size_t width = out.value ? out.format.size() : feedGapText.size();
+        places[i] = {out.row, out.column, static_cast<int>(width)};
+    }
+    return places;
 }
 
 void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format) {

@@ -7,6 +7,8 @@
 #include "console/run_errors.h"
 #include "console/text_screen.h"
 
+#include <array>
+
 namespace antena {
 
 // Metres, each a constant divided by the frequency in MHz.
@@ -28,6 +30,15 @@ void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& ru
 
 // The twelve outputs, in their order, rows, columns, colours and field formats.
 void showDimensions(const AntennaResults& results, TextScreen& screen, FieldFormat& format);
+
+// Where each of the twelve outputs stands on the screen (rows and columns from 1) and how
+// many cells its field takes, in the order they are written.
+struct ResultPlace {
+    int row;
+    int column;
+    int width;
+};
+std::array<ResultPlace, 12> resultPlaces();
 
 inline void ComputeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
                            TextScreen& screen, FieldFormat& format) {

@@ -1,6 +1,7 @@
 #include "portable/screen_renderer.h"
 
 #include "portable/cp437.h"
+#include "portable/palette.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,25 +12,7 @@ namespace {
 
 constexpr int width = TextScreen::columns;
 
-struct Rgb {
-    int r, g, b;
-};
-constexpr std::array<Rgb, 16> palette = {{{0, 0, 0},
-                                          {0, 0, 170},
-                                          {0, 170, 0},
-                                          {0, 170, 170},
-                                          {170, 0, 0},
-                                          {170, 0, 170},
-                                          {170, 85, 0},
-                                          {170, 170, 170},
-                                          {85, 85, 85},
-                                          {85, 85, 255},
-                                          {85, 255, 85},
-                                          {85, 255, 255},
-                                          {255, 85, 85},
-                                          {255, 85, 255},
-                                          {255, 255, 85},
-                                          {255, 255, 255}}};
+constexpr const auto& palette = textPalette;
 
 void appendNumber(std::string& out, int value) {
     char buffer[12];

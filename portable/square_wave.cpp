@@ -96,7 +96,19 @@ constexpr std::array<double, SquareWave::tableSize> makeStepTable() {
     return table;
 }
 
+#ifdef ANTENA_STEP_TABLE_AT_START
+// A module fetched over the network would carry the table as 135 kB that barely compress;
+// there it is computed once, at the first use, from the same constant-evaluable functions.
+const std::array<double, SquareWave::tableSize>& builtStepTable() {
+    static const std::array<double, SquareWave::tableSize> table = makeStepTable();
+    return table;
+}
+#else
 constexpr std::array<double, SquareWave::tableSize> stepTable = makeStepTable();
+const std::array<double, SquareWave::tableSize>& builtStepTable() {
+    return stepTable;
+}
+#endif
 
 std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
@@ -108,7 +120,7 @@ SquareWave::SquareWave(int sampleRate, float amplitude)
     : rate_(sampleRate), amplitude_(amplitude), deltas_(chunkFrames + taps + 1, 0.0) {}
 
 std::span<const double> SquareWave::stepTable() {
-    return antena::stepTable;
+    return builtStepTable();
 }
 
 bool SquareWave::audible(std::uint16_t divisor) const {
@@ -196,7 +208,7 @@ void SquareWave::addStep(std::uint64_t clock, float delta) {
     const std::uint64_t row = fractionNum / toneClockHz;
     const double weight = static_cast<double>(fractionNum % toneClockHz) / toneClockHz;
     // Both indices are small (a table row, a place in the chunk), also where size_t is 32 bits.
-    const double* lower = &antena::stepTable[static_cast<std::size_t>(row * (taps + 1))];
+    const double* lower = &builtStepTable()[static_cast<std::size_t>(row * (taps + 1))];
     const double* upper = lower + (taps + 1);
     double* target = &deltas_[static_cast<std::size_t>(index - chunkStart_)];
     for (int i = 0; i <= taps; ++i) {

@@ -16,13 +16,29 @@ mkdir -p "$web"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cache=$(em-config CACHE 2>/dev/null || true)
 [ -n "$cache" ] && [ -w "$cache" ] || export EM_CACHE=$web/emcache
-font=/usr/share/fonts/X11/misc/ter-u16n_unicode.pcf.gz
-gzip -dc "$font" >"$web/font.pcf.new" && mv "$web/font.pcf.new" "$web/font.pcf"
-if ! { [ -f "$web/build.ninja" ] ||
-       emcmake cmake -S "$top/web" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
-           -DANTENA_FONT="$web/font.pcf"; } >"$web/setup.log" 2>&1 ||
-   ! cmake --build "$web" -j 6 >>"$web/setup.log" 2>&1; then
+# Terminus in every height the page draws a cell at.
+mkdir -p "$web/fonts"
+for height in 12 14 16 18 20 22 24 28 32; do
+    font=/usr/share/fonts/X11/misc/ter-u${height}n_unicode.pcf.gz
+    out=$web/fonts/ter-u${height}n.pcf
+    [ "$out" -nt "$font" ] || { gzip -dc "$font" >"$out.new" && mv "$out.new" "$out"; }
+done
+if ! emcmake cmake -S "$top/web" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
+         -DANTENA_PAGE_TABLES="$top/build/tools/page_tables" -DANTENA_FONT_DIR="$web/fonts" \
+         >"$web/setup.log" 2>&1 ||
+   ! cmake --build "$web" -j 4 >>"$web/setup.log" 2>&1; then
     cat "$web/setup.log" >&2
     echo "web build failed in $web" >&2
     exit 1
 fi
+# The offline copy's version and file list: a new build is a new version.
+site=$web/site
+mapfile -t files < <(cd "$site" && find . -maxdepth 1 -type f ! -name sw.js ! -name site-version.js \
+    ! -name '*.png' ! -name '*.new' -printf '%f\n' | LC_ALL=C sort)
+version=$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)
+{
+    echo "// Written by the build: the site's version and files, for the offline copy."
+    echo "self.siteVersion = '$version';"
+    printf "self.siteFiles = [%s];\n" "$(printf "'%s', " "${files[@]}" | sed 's/, $//')"
+} >"$site/site-version.js.new"
+mv "$site/site-version.js.new" "$site/site-version.js"

@@ -1,10 +1,12 @@
-// font_tool: turns an 8 x 16 Unicode bitmap font in PCF form (as X11 font packages ship it)
+// font_tool: turns a fixed-cell Unicode bitmap font in PCF form (as X11 font packages ship it)
 // into the code-page-437 glyph table of the web console, and writes the code page itself for
 // the page's key mapping. Every one of the 256 glyphs must exist in the font and fit the cell.
 //
-//   font_tool FONT.pcf GLYPHS.bin CODEPAGE.js
+//   font_tool FONT.pcf GLYPHS.bin [CODEPAGE.js]
 //
-// GLYPHS.bin: 256 glyphs of 16 rows, one byte a row, the leftmost pixel in the top bit.
+// GLYPHS.bin: 256 glyphs of the font's cell height in rows, each row (cell width + 7) / 8
+// bytes, the leftmost pixel in the top bit of the first. The cell is the font's own: its
+// ascent plus descent high, its widest advance wide (at most 16).
 
 #include "portable/cp437.h"
 
@@ -19,8 +21,7 @@
 
 namespace {
 
-constexpr int cellWidth = 8;
-constexpr int cellHeight = 16;
+constexpr int widestCell = 16;
 
 constexpr std::uint32_t pcfAccelerators = 1u << 1;
 constexpr std::uint32_t pcfMetrics = 1u << 2;
@@ -85,9 +86,13 @@ class PcfFont {
         readEncodings();
     }
 
-    // The glyph of a Unicode character drawn into an 8 x 16 cell, or empty when the font
-    // has none or it does not fit.
-    bool glyph(char32_t c, std::array<std::uint8_t, cellHeight>& rows) const {
+    int cellWidth() const { return cellWidth_; }
+    int cellHeight() const { return fontAscent_ + fontDescent_; }
+    std::size_t rowBytes() const { return static_cast<std::size_t>(cellWidth_ + 7) / 8; }
+
+    // The glyph of a Unicode character drawn into the cell, or false when the font has none
+    // or it does not fit.
+    bool glyph(char32_t c, std::vector<std::uint8_t>& rows) const {
         const std::uint32_t b1 = static_cast<std::uint32_t>(c) >> 8, b2 = c & 0xFF;
         if (b1 < minByte1_ || b1 > maxByte1_ || b2 < minByte2_ || b2 > maxByte2_) return false;
         const std::size_t slot = (b1 - minByte1_) * (maxByte2_ - minByte2_ + 1) + (b2 - minByte2_);
@@ -96,10 +101,10 @@ class PcfFont {
         const Metric& m = metrics_[index];
         const int width = m.right - m.left;
         const int top = fontAscent_ - m.ascent;
-        if (m.left < 0 || m.right > cellWidth || top < 0 || fontAscent_ + m.descent > cellHeight)
+        if (m.left < 0 || m.right > cellWidth_ || top < 0 || fontAscent_ + m.descent > cellHeight())
             return false;
         const std::size_t stride = rowStride(width);
-        rows.fill(0);
+        rows.assign(rowBytes() * static_cast<std::size_t>(cellHeight()), 0);
         for (int y = 0; y < m.ascent + m.descent; ++y) {
             for (int x = 0; x < width; ++x) {
                 const std::size_t at = bitmapStart_ + glyphOffset_[index] +
@@ -107,8 +112,10 @@ class PcfFont {
                                        static_cast<std::size_t>(x / 8);
                 const int bit = msbBit_ ? 7 - x % 8 : x % 8;
                 if ((data_.at(at) >> bit) & 1) {
-                    rows[static_cast<std::size_t>(top + y)] |=
-                        static_cast<std::uint8_t>(0x80u >> (m.left + x));
+                    const int column = m.left + x;
+                    rows[static_cast<std::size_t>(top + y) * rowBytes() +
+                         static_cast<std::size_t>(column / 8)] |=
+                        static_cast<std::uint8_t>(0x80u >> (column % 8));
                 }
             }
         }
@@ -142,6 +149,14 @@ class PcfFont {
         Reader r = reader(t);
         for (int i = 0; i < 8; ++i) r.u8(); // flags
         fontAscent_ = static_cast<int>(r.u32());
+        fontDescent_ = static_cast<int>(r.u32());
+        r.u32();                             // largest overlap
+        for (int i = 0; i < 6; ++i) r.s16(); // the smallest bounds
+        r.s16();                             // the largest bounds: left bearing
+        r.s16();                             // right bearing
+        cellWidth_ = r.s16();
+        if (cellWidth_ < 1 || cellWidth_ > widestCell || cellHeight() < 1 || cellHeight() > 64)
+            throw std::runtime_error("the font's cell is not one the console can use");
     }
     void readMetrics() {
         const Table& t = table(pcfMetrics);
@@ -195,6 +210,8 @@ class PcfFont {
     std::vector<std::uint8_t> data_;
     std::vector<std::pair<std::uint32_t, Table>> tables_;
     int fontAscent_ = 0;
+    int fontDescent_ = 0;
+    int cellWidth_ = 0;
     std::vector<Metric> metrics_;
     std::vector<std::uint32_t> glyphOffset_;
     std::size_t bitmapStart_ = 0;
@@ -207,8 +224,8 @@ class PcfFont {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: font_tool FONT.pcf GLYPHS.bin CODEPAGE.js\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: font_tool FONT.pcf GLYPHS.bin [CODEPAGE.js]\n");
         return 2;
     }
     try {
@@ -219,7 +236,8 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> glyphs;
         std::string missing;
         for (int b = 0; b < 256; ++b) {
-            std::array<std::uint8_t, cellHeight> rows{};
+            std::vector<std::uint8_t> rows(font.rowBytes() *
+                                           static_cast<std::size_t>(font.cellHeight()));
             const char32_t c = antena::cp437ToUnicode(static_cast<std::uint8_t>(b));
             if (!font.glyph(c, rows)) {
                 char name[32];
@@ -230,14 +248,16 @@ int main(int argc, char** argv) {
             glyphs.insert(glyphs.end(), rows.begin(), rows.end());
         }
         if (!missing.empty()) {
-            std::fprintf(stderr, "font_tool: %s lacks an 8x16 glyph for:%s\n", argv[1],
-                         missing.c_str());
+            std::fprintf(stderr, "font_tool: %s lacks a %dx%d glyph for:%s\n", argv[1],
+                         font.cellWidth(), font.cellHeight(), missing.c_str());
             return 1;
         }
         std::ofstream out(argv[2], std::ios::binary);
         out.write(reinterpret_cast<const char*>(glyphs.data()),
                   static_cast<std::streamsize>(glyphs.size()));
 
+        if (!out) throw std::runtime_error("cannot write the output");
+        if (argc == 3) return 0;
         std::ofstream js(argv[3]);
         js << "// Generated by font_tool: the character of every code-page-437 byte.\n"
               "export const codePage437 = [";

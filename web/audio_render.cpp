@@ -59,6 +59,7 @@ extern "C" {
 
 __attribute__((export_name("audio_init"))) void audio_init(int sampleRate) {
     antena::wave = std::make_unique<antena::SquareWave>(sampleRate);
+    antena::SquareWave::stepTable(); // built here, not in the first note's render
 }
 
 // Where the worklet writes the divisors it hands over with audio_push.

@@ -7,6 +7,7 @@
 
 #include "console/text_screen.h"
 #include "portable/cp437.h"
+#include "portable/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -216,26 +217,10 @@ class TerminalModel {
         return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2);
     }
     static int fromRgb(int r, int g, int b) {
-        static constexpr std::array<std::array<int, 3>, 16> palette = {{
-            {0, 0, 0},
-            {0, 0, 170},
-            {0, 170, 0},
-            {0, 170, 170},
-            {170, 0, 0},
-            {170, 0, 170},
-            {170, 85, 0},
-            {170, 170, 170},
-            {85, 85, 85},
-            {85, 85, 255},
-            {85, 255, 85},
-            {85, 255, 255},
-            {255, 85, 85},
-            {255, 85, 255},
-            {255, 255, 85},
-            {255, 255, 255},
-        }};
-        for (std::size_t k = 0; k < palette.size(); ++k)
-            if (palette[k] == std::array<int, 3>{r, g, b}) return static_cast<int>(k);
+        for (std::size_t k = 0; k < textPalette.size(); ++k) {
+            const Rgb& c = textPalette[k];
+            if (c.r == r && c.g == g && c.b == b) return static_cast<int>(k);
+        }
         ADD_FAILURE() << "colour outside the palette: " << r << "," << g << "," << b;
         return defaultColor;
     }

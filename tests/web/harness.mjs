@@ -10,6 +10,7 @@ import { chromium } from 'playwright-core';
 const types = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
     '.wasm': 'application/wasm', '.png': 'image/png',
+    '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
 // Serves `root` with plain responses: no special headers. Counts the bytes it sends.

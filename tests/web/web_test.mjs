@@ -9,7 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -21,12 +21,11 @@ const chimeRender = resolve(process.env.CHIME_RENDER || 'build/tests/web_chime_r
 const fontTool = resolve(process.env.FONT_TOOL || 'build/tools/font_tool');
 const artifacts = resolve(process.env.ARTIFACTS || 'build-web/artifacts');
 const { codePage437 } = await import(pathToFileURL(join(site, 'codepage.js')).href);
+const { palette: cga, extendedKeys } = await import(pathToFileURL(join(site, 'tables.js')).href);
 const glyphs = readFileSync(join(site, 'cp437-8x16.bin'));
+const screenshots = resolve(process.env.SCREENSHOTS || join(artifacts, '..', 'screenshots'));
 
 const beepDivisor = 1492, beepTicks = 144;
-// The standard 16-colour CGA text palette.
-const cga = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
 const prompt = 'Frecuencia en Mhz...? ';
 const choice = '( S:Seguir  T:Terminar )...    ';
 
@@ -56,12 +55,15 @@ function nativeScreens(entries) {
 }
 const nativeScreen = entry => nativeScreens([entry])[0];
 
-async function openPage(query = '', init = null) {
+// The page without its offline copy unless asked: a service worker would outlive the test.
+async function openPage(query = '', init = null, { offline = false } = {}) {
     const page = await browser.context.newPage();
     if (init) await page.addInitScript(init);
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
-    await page.goto(server.url + query);
+    const search = new URLSearchParams(query);
+    if (!offline) search.set('no-offline', '');
+    await page.goto(`${server.url}?${search}`);
     await page.waitForFunction(() => window.antena?.cells?.() !== null && window.antena.presents > 0);
     // Every player tick the page hands to the sound, in order.
     await page.evaluate(() => {
@@ -119,11 +121,24 @@ async function typeLine(page, text) {
     await page.keyboard.press('Enter');
 }
 
+// The cell size the page draws at: a font's cell and its whole multiple.
+const pageCell = page => page.evaluate(() => window.antena.display.cell);
+const fontGlyphs = font => readFileSync(join(site, `cp437-${font.width}x${font.height}.bin`));
+
+// Whether pixel x, y of a cell (in device pixels) is lit in the glyph of byte at that cell size.
+function lit(font, bits, cell, byte, x, y) {
+    const rowBytes = (font.width + 7) >> 3;
+    const fx = Math.floor(x / cell.scale), fy = Math.floor(y / cell.scale);
+    const b = bits[(byte * font.height + fy) * rowBytes + (fx >> 3)];
+    return (b & (0x80 >> (fx & 7))) !== 0;
+}
+
 // The pixels of one cell on a canvas, as 0xRRGGBB numbers, or -1 where transparent.
 async function cellPixels(page, row, column, canvas = 'cells') {
     return page.evaluate(([r, c, id]) => {
+        const { width, height } = window.antena.display.cell;
         const context = document.getElementById(id).getContext('2d');
-        const data = context.getImageData((c - 1) * 8, (r - 1) * 16, 8, 16).data;
+        const data = context.getImageData((c - 1) * width, (r - 1) * height, width, height).data;
         const pixels = [];
         for (let i = 0; i < data.length; i += 4)
             pixels.push(data[i + 3] === 0 ? -1 : (data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
@@ -133,20 +148,55 @@ async function cellPixels(page, row, column, canvas = 'cells') {
 
 async function expectGlyph(page, cells, row, column, foreground) {
     const byte = cells[2 * ((row - 1) * 80 + column - 1)];
+    const cell = await pageCell(page);
+    const bits = fontGlyphs(cell.font);
     const pixels = await cellPixels(page, row, column);
-    for (let y = 0; y < 16; ++y) {
-        for (let x = 0; x < 8; ++x) {
-            const on = (glyphs[byte * 16 + y] & (0x80 >> x)) !== 0;
-            assert.equal(pixels[y * 8 + x], on ? foreground : 0x000000,
+    for (let y = 0; y < cell.height; ++y) {
+        for (let x = 0; x < cell.width; ++x) {
+            assert.equal(pixels[y * cell.width + x], lit(cell.font, bits, cell, byte, x, y) ? foreground : 0x000000,
                 `cell ${row},${column} (byte ${byte}) pixel ${x},${y}`);
         }
     }
+}
+
+// The text layer holds the cell storage's text, row for row, once the frame that paints the
+// canvas is out (it follows the canvas by a frame).
+async function expectTextLayer(page, what) {
+    const deadline = Date.now() + 2000;
+    for (;;) {
+        const { cells, layer } = await page.evaluate(() => ({ cells: window.antena.cells(), layer: window.antena.textRows() }));
+        const expected = screenText(cells).map(r => r.trimEnd());
+        if (JSON.stringify(layer) === JSON.stringify(expected) || Date.now() > deadline) {
+            assert.deepEqual(layer, expected, `the text layer ${what}`);
+            return;
+        }
+        await page.waitForTimeout(10);
+    }
+}
+
+// The twelve results for a frequency, reckoned here from their constants, with the names the
+// drawing writes beside them.
+function expectedResults(f) {
+    const m = (k, digits = 3) => `${(k / f).toFixed(digits)}  m`;
+    return [['Reflector', m(150)], ['Separación', m(58.8)], ['Excitado', m(143)], ['Separación', m(58.8)],
+        ['Director 1', m(138)], ['Separación', m(58.8)], ['Director 2', m(134)], ['Separación', m(70)],
+        ['Director 3', m(132)], ['Largo del boom', m(70 + 3 * 58.8)], ['Separación en el alimentador', '56 mm'],
+        ['Balun coaxial ½ onda, VF 0.66', `${(0.66 * 150 / f).toFixed(2)} m`]];
 }
 
 test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, restart and end', async () => {
     const { page, errors } = await openPage();
     await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
     assert.deepEqual(await page.evaluate(() => window.antena.cursor()), { row: 19, column: 72, visible: true });
+    await expectTextLayer(page, 'at the prompt');
+    for (const character of '14.2') {
+        await page.keyboard.press(character);
+        await waitForRow(page, 19, row => row.slice(71).includes(character), `the echo of ${character}`);
+        await expectTextLayer(page, `after ${character}`);
+    }
+    for (let k = 0; k < 4; ++k) await page.keyboard.press('Backspace');
+    await waitForRow(page, 19, row => row.slice(71).trim() === '', 'the entry rubbed out');
+    await expectTextLayer(page, 'after the entry is rubbed out');
 
     await typeLine(page, '14.2');
     const expected = nativeScreen('14.2');
@@ -164,6 +214,7 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
     assert.match(rowText(cells, 22), /Ramiro Quintal  QX7RB/);
     assert.equal(attribute(cells, 22, 54), 11);
     assert.equal(await page.evaluate(() => window.antena.cursor().visible), false);
+    await expectTextLayer(page, 'with the results');
 
     // The canvas: the credit's R in light cyan, a box-drawing join of the drawing in its colour.
     await expectGlyph(page, cells, 22, 54, 0x55ffff);
@@ -181,6 +232,7 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
 
     await page.keyboard.press('Space');
     await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await expectTextLayer(page, 'at the choice');
     const beepsBefore = await beepsStarted(page);
     await page.keyboard.press('x');
     await page.keyboard.press('ArrowUp'); // an extended key never matches a letter
@@ -200,6 +252,7 @@ test('the 14.2 MHz dialogue typed as keys: results, canvas, chime, choice, resta
     await page.waitForFunction(() => window.antena.ended());
     cells = await cellsOf(page);
     assert.ok(screenText(cells).slice(1).every(row => row.trim() === ''), 'only the farewell stays');
+    await expectTextLayer(page, 'at the end');
     assert.match(await page.evaluate(() => window.antena.status()), /cualquier tecla/);
 
     await page.keyboard.press('Space');
@@ -227,6 +280,7 @@ test('entries that try the number reading and the field formats give the termina
             await page.waitForTimeout(20);
         } while (Date.now() < deadline);
         assert.deepEqual(rows, expected[i].map(r => r.trimEnd()), entry);
+        await expectTextLayer(page, `after ${entry}`);
         await page.keyboard.press('Space');
         await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
         await page.keyboard.press('s');
@@ -314,43 +368,373 @@ test('the canvas: the 16 colours at their values, backgrounds, blink on its own 
     // Blinking yellow A on blue: the base shows the background, the blinking layer the glyph.
     assert.deepEqual(new Set(await cellPixels(page, 3, 1)), new Set([cga[1]]));
     const overlay = await cellPixels(page, 3, 1, 'blink');
-    for (let y = 0; y < 16; ++y)
-        for (let x = 0; x < 8; ++x)
-            assert.equal(overlay[y * 8 + x], (glyphs[0x41 * 16 + y] & (0x80 >> x)) ? cga[14] : -1, `blink ${x},${y}`);
+    const cell = await pageCell(page), bits = fontGlyphs(cell.font);
+    for (let y = 0; y < cell.height; ++y)
+        for (let x = 0; x < cell.width; ++x)
+            assert.equal(overlay[y * cell.width + x], lit(cell.font, bits, cell, 0x41, x, y) ? cga[14] : -1, `blink ${x},${y}`);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('blink')).animationName), 'blink');
     assert.equal(await page.evaluate(() => document.getElementById('cursor').hidden), true);
     await page.close();
 });
 
-test('the screen scales by whole device pixels where the window allows, fitting it otherwise', async () => {
-    const { page } = await openPage();
-    const session = await page.context().newCDPSession(page);
-    const cases = [ // window, device pixel ratio, the screen's width in CSS pixels
-        { width: 1320, height: 900, dpr: 1, screen: 1280 }, // 2 x 2 device pixels a canvas pixel
-        { width: 800, height: 700, dpr: 2, screen: 640 },   // 2 x 2 on a high-density display
-        { width: 800, height: 700, dpr: 3, screen: 640 },   // 3 x 3
-        { width: 400, height: 700, dpr: 3, screen: 640 / 3 },  // 1 x 1: still whole
-        { width: 500, height: 400, dpr: 1, screen: null },  // too small for 1 x 1: fitted
-    ];
-    for (const c of cases) {
-        await session.send('Emulation.setDeviceMetricsOverride',
-            { width: c.width, height: c.height, deviceScaleFactor: c.dpr, mobile: false });
-        await page.evaluate(() => window.dispatchEvent(new Event('resize')));
-        const box = await page.evaluate(() => {
-            const r = document.getElementById('screen').getBoundingClientRect();
-            return { width: r.width, height: r.height, dpr: window.devicePixelRatio };
-        });
-        assert.equal(box.dpr, c.dpr);
-        assert.ok(Math.abs(box.height / box.width - 400 / 640) < 0.005, `the shape is kept: ${JSON.stringify(box)}`);
-        if (c.screen !== null) {
-            // Layout keeps sixty-fourths of a pixel.
-            assert.ok(Math.abs(box.width - c.screen) < 1 / 32, `${JSON.stringify(c)}: ${box.width}`);
-            const devicePixels = box.width * c.dpr / 640;
-            assert.ok(Math.abs(devicePixels - Math.round(devicePixels)) < 1e-3, 'whole device pixels');
-        } else {
-            assert.ok(box.width < 640 && box.width <= c.width, `${JSON.stringify(c)}: ${box.width}`);
+// Windows of desktops, phones held both ways, a tablet, and browser zoom at 150 % (the CSS
+// viewport shrinks by the zoom as the device pixels per CSS pixel grow by it).
+const sizes = [
+    { name: '1366x768@1', width: 1366, height: 768, dpr: 1 },
+    { name: '1920x1080@1', width: 1920, height: 1080, dpr: 1 },
+    { name: '844x390@3', width: 844, height: 390, dpr: 3, touch: true },
+    { name: '390x844@3', width: 390, height: 844, dpr: 3, touch: true },
+    { name: '320x568@2', width: 320, height: 568, dpr: 2, touch: true },
+    { name: '500x900@1', width: 500, height: 900, dpr: 1 },
+    { name: '820x1180@2', width: 820, height: 1180, dpr: 2, touch: true },
+    { name: '1366x768-zoom150', width: Math.round(1366 / 1.5), height: Math.round(768 / 1.5), dpr: 1.5 },
+];
+
+async function emulate(page, session, size) {
+    await session.send('Emulation.setDeviceMetricsOverride',
+        { width: size.width, height: size.height, deviceScaleFactor: size.dpr, mobile: !!size.touch });
+    await session.send('Emulation.setTouchEmulationEnabled', size.touch ? { enabled: true, maxTouchPoints: 1 } : { enabled: false });
+    await page.waitForFunction(dpr => window.devicePixelRatio === dpr && window.antena.settled(), size.dpr,
+        { timeout: 10000 }).catch(async error => {
+        const state = await page.evaluate(() => ({ wanted: window.antena.layout.wanted(), shown: window.antena.display.cell, dpr: window.devicePixelRatio }));
+        throw new Error(`${size.name} never settled: ${JSON.stringify(state)}: ${error.message}`);
+    });
+    await page.evaluate(() => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+// The screen as the browser composited it, in device pixels, beside every cell's glyph drawn
+// alone from the font the page chose: the cells that differ, and where the canvas lies.
+async function compositedMismatches(page, session) {
+    const shot = await session.send('Page.captureScreenshot', { format: 'png' });
+    const found = await page.evaluate(async png => {
+        const dpr = window.devicePixelRatio, cell = window.antena.display.cell;
+        const box = document.getElementById('cells').getBoundingClientRect();
+        const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return {
+            dpr, cell, cells: window.antena.cells(),
+            left: box.left * dpr, top: box.top * dpr, width: box.width * dpr, height: box.height * dpr,
+            imageWidth: image.width, imageHeight: image.height,
+            pixels: (() => { // as base64, which crosses to the test far quicker than an array
+                const data = context.getImageData(Math.round(box.left * dpr), Math.round(box.top * dpr),
+                    80 * cell.width, 25 * cell.height).data;
+                let text = '';
+                for (let i = 0; i < data.length; i += 0x8000)
+                    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+                return btoa(text);
+            })(),
+        };
+    }, shot.data);
+    const { cell, cells } = found;
+    const pixels = Buffer.from(found.pixels, 'base64');
+    const bits = fontGlyphs(cell.font);
+    const stride = 80 * cell.width;
+    const wrong = [];
+    for (let r = 0; r < 25; ++r) {
+        for (let c = 0; c < 80; ++c) {
+            const byte = cells[2 * (r * 80 + c)], attr = cells[2 * (r * 80 + c) + 1];
+            const fg = cga[attr & 15], bg = cga[(attr >> 4) & 7];
+            let differs = null;
+            for (let y = 0; y < cell.height && !differs; ++y) {
+                for (let x = 0; x < cell.width && !differs; ++x) {
+                    const at = 4 * ((r * cell.height + y) * stride + c * cell.width + x);
+                    const rgb = (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
+                    const expected = lit(cell.font, bits, cell, byte, x, y) ? fg : bg;
+                    if (rgb !== expected) differs = `${x},${y} ${rgb.toString(16)} for ${expected.toString(16)}`;
+                }
+            }
+            if (differs) wrong.push(`${r + 1},${c + 1} '${String.fromCodePoint(codePage437[byte])}' ${differs}`);
         }
     }
+    return { ...found, pixels: undefined, cells: undefined, wrong, png: Buffer.from(shot.data, 'base64') };
+}
+
+test('every cell shows its own glyph, in whole device pixels, at every window size and zoom', async () => {
+    const { page, errors } = await openPage('?f=14.2');
+    const session = await page.context().newCDPSession(page);
+    await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the results');
+    mkdirSync(screenshots, { recursive: true });
+    const wanted = expectedResults(14.2);
+    for (const size of sizes) {
+        await emulate(page, session, size);
+        const found = await compositedMismatches(page, session);
+        writeFileSync(join(screenshots, `web-${size.name}.png`), found.png);
+        const where = `${size.name}: ${found.cell.width}x${found.cell.height}`;
+        assert.ok(Number.isInteger(found.cell.width / found.cell.scale), where);
+        // The canvas lies on whole device pixels (as near as layout's 1/64 CSS pixel goes) and
+        // is as large as its backing store.
+        assert.ok(Math.abs(found.left - Math.round(found.left)) < 0.1 && Math.abs(found.top - Math.round(found.top)) < 0.1,
+            `${where}: at ${found.left}, ${found.top}`);
+        assert.ok(Math.abs(found.width - 80 * found.cell.width) < 0.1 && Math.abs(found.height - 25 * found.cell.height) < 0.1,
+            `${where}: ${found.width} x ${found.height} device pixels`);
+        assert.deepEqual(found.wrong, [], `${where}: cells that lost their glyph`);
+        // Nothing smaller than the smallest font: the width the window gives is filled as far
+        // as a whole font cell goes.
+        const layout = await page.evaluate(() => {
+            const box = id => { const r = document.getElementById(id).getBoundingClientRect(); return { width: r.width, height: r.height }; };
+            const visible = id => getComputedStyle(document.getElementById(id)).display !== 'none';
+            return { screen: box('screen'), keypad: visible('keypad') ? box('keypad') : null,
+                turn: visible('turn'), results: visible('results') ? document.getElementById('results').innerText : null,
+                viewport: document.documentElement.clientWidth };
+        });
+        assert.ok(found.width / size.dpr <= layout.viewport + 0.01, `${where}: the screen fits the width`);
+        if (layout.keypad) {
+            assert.ok(layout.keypad.height <= layout.screen.height, `${where}: the keypad is no taller than the screen`);
+            assert.ok(layout.keypad.width * layout.keypad.height <= layout.screen.width * layout.screen.height,
+                `${where}: the keypad takes no more room than the screen`);
+        }
+        const narrow = size.height > size.width && size.width <= 700;
+        assert.equal(layout.turn, narrow && !!size.touch, `${where}: the line that says to turn the phone`);
+        if (narrow) {
+            // The large-type table: every result with its name, as the screen shows it.
+            const lines = layout.results.split('\n').map(l => l.trim()).filter(l => l !== '' && l !== 'Últimos resultados');
+            const table = await page.evaluate(() => Array.from(document.querySelectorAll('#results tr'),
+                tr => [tr.cells[0].textContent, tr.cells[1].textContent]));
+            assert.deepEqual(table, wanted, `${where}: the results table`);
+            assert.ok(lines.length >= 12, `${where}: the table is shown`);
+            const size = await page.evaluate(() => parseFloat(getComputedStyle(document.querySelector('#results td')).fontSize));
+            assert.ok(size >= 18, `${where}: large type (${size}px)`);
+        }
+    }
+    // Narrower than the smallest font's 480 pixels: shown whole from its left edge, the page
+    // scrolls, nothing is shrunk.
+    await emulate(page, session, { name: '300x500@1', width: 300, height: 500, dpr: 1 });
+    const narrow = await page.evaluate(() => ({ cell: window.antena.display.cell, left: document.getElementById('screen').getBoundingClientRect().left,
+        scroll: document.documentElement.scrollWidth }));
+    assert.deepEqual([narrow.cell.width, narrow.cell.height, narrow.cell.scale], [6, 12, 1]);
+    assert.ok(narrow.left >= 0 && narrow.scroll >= 480, JSON.stringify(narrow));
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a screen stretched by the browser from 8 x 16 cells fails the glyph check', async () => {
+    const { page } = await openPage('?f=14.2&resample');
+    const session = await page.context().newCDPSession(page);
+    await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the results');
+    for (const size of [sizes[2], sizes[5]]) {
+        await emulate(page, session, size);
+        const found = await compositedMismatches(page, session);
+        assert.ok(found.wrong.length > 100, `${size.name}: only ${found.wrong.length} cells differ`);
+    }
+    await page.close();
+});
+
+const squash = text => text.replace(/\s+/g, ' ').trim();
+
+test('the screen as text: the accessibility tree names the results, the live region says them, copying gives the screen', async () => {
+    const { page, errors } = await openPage();
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await typeLine(page, '14.2');
+    const cells = await waitForRow(page, 23, row => /6\.97 m/.test(row), 'the balun');
+    const wanted = expectedResults(14.2);
+
+    const session = await page.context().newCDPSession(page);
+    const { nodes } = await session.send('Accessibility.getFullAXTree');
+    const names = nodes.filter(n => !n.ignored).map(n => squash(String(n.name?.value ?? '')));
+    for (const [name, value] of wanted) {
+        assert.ok(names.some(n => n.includes(squash(name)) && n.includes(squash(value))) ||
+            (names.some(n => n.includes(squash(name))) && names.some(n => n.includes(squash(value)))),
+            `the accessibility tree names ${name} ${value}`);
+    }
+    const live = await page.evaluate(() => {
+        const region = document.querySelector('[aria-live]');
+        return { text: region.textContent, polite: region.getAttribute('aria-live') };
+    });
+    assert.equal(live.polite, 'polite');
+    for (const [name, value] of wanted) assert.ok(live.text.includes(`${name}, ${value}`), `announced: ${name}, ${value}`);
+
+    // Select all and copy: the screen's 25 rows, nothing of the controls around it.
+    await page.keyboard.press('Control+a');
+    await page.keyboard.press('Control+c');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.deepEqual(copied.split('\n'), screenText(cells).map(r => r.trimEnd()));
+    // A part of one row copies as it stands there.
+    const part = await page.evaluate(() => {
+        const row = document.querySelectorAll('#text div')[20].firstChild;
+        const range = document.createRange();
+        range.setStart(row, 1);
+        range.setEnd(row, 15);
+        const selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+        return selection.toString();
+    });
+    assert.equal(part, rowText(cells, 21).slice(1, 15));
+    await page.keyboard.press('Control+c');
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), rowText(cells, 21).slice(1, 15));
+
+    // Printed, the text layer is the page: dark, visible text, no canvas.
+    await page.emulateMedia({ media: 'print' });
+    const printed = await page.evaluate(() => ({
+        canvas: getComputedStyle(document.getElementById('cells')).display,
+        color: getComputedStyle(document.getElementById('text')).color,
+        keypad: getComputedStyle(document.getElementById('options')).display,
+    }));
+    assert.deepEqual(printed, { canvas: 'none', color: 'rgb(0, 0, 0)', keypad: 'none' });
+    mkdirSync(screenshots, { recursive: true });
+    await page.screenshot({ path: join(screenshots, 'web-14.2-print.png'), fullPage: true });
+    await page.emulateMedia({ media: 'screen' });
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('keyboard only: Tab leaves the screen, the keypad opens and types, an E entry and a negative one', async () => {
+    const { page, errors } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await typeLine(page, '1.42E1');
+    const expected = nativeScreens(['1.42E1', '-14.2']);
+    let cells = await waitForRow(page, 21, row => row.trimEnd() === expected[0][20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[0].map(r => r.trimEnd()));
+
+    // Tab moves the focus to the keypad's switch and hands the program nothing.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'show-keypad');
+    assert.deepEqual(await cellsOf(page), cells);
+    await page.keyboard.press('Enter'); // opens the keypad, is not the program's key
+    assert.equal(await page.evaluate(() => document.getElementById('show-keypad').getAttribute('aria-expanded')), 'true');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keypad')).display), 'grid');
+    assert.deepEqual(await cellsOf(page), cells);
+    // Shift+Tab walks back into the keypad; Space and Enter press the focused key.
+    const focusKey = async key => {
+        for (let i = 0; i < 40; ++i) {
+            if (await page.evaluate(k => document.activeElement?.dataset?.key === k, key)) return;
+            await page.keyboard.press('Shift+Tab');
+        }
+        assert.fail(`the ${key} key was never reached`);
+    };
+    await focusKey('Enter');
+    await page.keyboard.press('Space'); // any key: the choice
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await focusKey('S');
+    await page.keyboard.press('Enter');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    for (const key of ['-', '1', '4', '.', '2', 'Enter']) {
+        await focusKey(key);
+        await page.keyboard.press('Enter');
+    }
+    cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the negative boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
+    // Typed keys still reach the program while a key of the keypad has the focus.
+    await page.keyboard.press('x');
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await page.keyboard.press('t');
+    await page.waitForFunction(() => window.antena.ended());
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// A tap where an element is, as a finger gives it.
+async function tap(page, session, selector) {
+    const box = await page.locator(selector).boundingBox();
+    const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+test('touch only, on a phone held upright: an E entry, the trap, a negative entry, the end and a tap to start again', async () => {
+    const { page, errors } = await openPage();
+    const session = await page.context().newCDPSession(page);
+    await emulate(page, session, sizes[3]);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    const keys = async text => {
+        for (const key of text) await tap(page, session, `#keypad button[data-key="${key}"]`);
+        await tap(page, session, '#keypad button[data-key="Enter"]');
+    };
+    const expected = nativeScreens(['142E-1', '-7,1']);
+    await keys('142E-1');
+    let cells = await waitForRow(page, 21, row => row.trimEnd() === expected[0][20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[0].map(r => r.trimEnd()));
+    mkdirSync(screenshots, { recursive: true });
+    const shot = await session.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(screenshots, 'web-upright-phone-results.png'), Buffer.from(shot.data, 'base64'));
+    // A smaller one for the README: the same phone at two device pixels a CSS pixel.
+    // (Emulation that changes only the ratio tells the page nothing: a size between.)
+    await emulate(page, session, sizes[4]);
+    await emulate(page, session, { ...sizes[3], dpr: 2 });
+    const small = await session.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(screenshots, 'web-upright-phone-small.png'), Buffer.from(small.data, 'base64'));
+    await tap(page, session, '#keypad button[data-key="0"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await tap(page, session, '#keypad button[data-key="S"]');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    // 150 / 1E-37 overflows: the trap takes it once and the drawing comes back.
+    await keys('1E-37');
+    await waitForBeeps(page, 1);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the drawing again');
+    await keys('-7,1');
+    cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the negative boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
+    await tap(page, session, '#keypad button[data-key="Escape"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await tap(page, session, '#keypad button[data-key="T"]');
+    await page.waitForFunction(() => window.antena.ended());
+    assert.match(await page.evaluate(() => window.antena.status()), /toque la pantalla/);
+    await tap(page, session, '#screen');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt of a new run');
+    assert.equal(await page.evaluate(() => window.antena.ended()), false);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('?f=14.2 types the frequency: the results as the terminal edition shows them', async () => {
+    const requested = [];
+    const { page, errors } = await openPage('?f=14.2&mute');
+    page.on('request', request => requested.push(new URL(request.url()).pathname));
+    const expected = nativeScreen('14.2');
+    await waitForRow(page, 21, row => row.trimEnd() === expected[20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(await cellsOf(page)).map(r => r.trimEnd()), expected.map(r => r.trimEnd()));
+    // Muted, the audio module is never fetched.
+    await page.keyboard.press('Space');
+    await page.keyboard.press('T');
+    await page.waitForFunction(() => window.antena.ended());
+    const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map(e => new URL(e.name).pathname));
+    assert.ok(!fetched.concat(requested).some(p => p.endsWith('antena_audio.wasm')), fetched.join(' '));
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('the audio module is fetched at the first gesture, not before', async () => {
+    const { page } = await openPage();
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    const audioFetched = () => page.evaluate(() => performance.getEntriesByType('resource').some(e => e.name.endsWith('antena_audio.wasm')));
+    assert.equal(await audioFetched(), false);
+    await page.keyboard.press('1');
+    await page.waitForFunction(() => performance.getEntriesByType('resource').some(e => e.name.endsWith('antena_audio.wasm')));
+    await page.close();
+});
+
+test('once visited, the page starts with no network, and can be installed', async () => {
+    const { page, errors } = await openPage('', null, { offline: true });
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+    const manifest = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel=manifest]');
+        return (await fetch(link.href)).json();
+    });
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.icons.length > 0 && manifest.start_url);
+    try {
+        await browser.context.setOffline(true);
+        for (const query of ['', '?f=14.2']) {
+            await page.goto(server.url + query);
+            await waitForRow(page, 19, row => row.slice(49, 71) === prompt || /14\.2/.test(row), `the first screen offline (${query})`);
+        }
+        await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the results offline');
+        const cell = await pageCell(page);
+        assert.ok(cell.width > 0);
+    } finally {
+        await browser.context.setOffline(false);
+        await page.evaluate(async () => {
+            for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+            for (const name of await caches.keys()) await caches.delete(name);
+        });
+    }
+    assert.deepEqual(errors, []);
     await page.close();
 });
 
@@ -396,10 +780,18 @@ test('keyboard events become the PC keys of the terminal edition', async () => {
         [{ key: '7' }, 0x37], [{ key: 'S' }, 0x53], [{ key: ' ' }, 0x20],
         [{ key: 'ñ' }, 0xa4], [{ key: 'é' }, 0x82], [{ key: '½' }, 0xab], // code page 437
         [{ key: '€' }, null], // not in the code page: no key
-        [{ key: 'Backspace' }, 8], [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27], [{ key: 'Tab' }, 9],
+        [{ key: 'Backspace' }, 8], [{ key: 'Enter' }, 13], [{ key: 'Escape' }, 27],
+        [{ key: 'Tab' }, null], [{ key: 'Tab', shiftKey: true }, null], // the focus moves on
         [{ key: 'ArrowUp' }, 72 << 8], [{ key: 'ArrowLeft' }, 75 << 8], [{ key: 'Delete' }, 83 << 8],
         [{ key: 'F1' }, 59 << 8], [{ key: 'F10' }, 68 << 8], [{ key: 'F12' }, 134 << 8],
         [{ key: 'F1', shiftKey: true }, 84 << 8], [{ key: 'ArrowUp', ctrlKey: true }, 141 << 8],
+        [{ key: 'ArrowUp', altKey: true }, 152 << 8], [{ key: 'Home', altKey: true }, 151 << 8],
+        [{ key: 'F1', altKey: true }, 104 << 8],
+        // Ctrl before Alt, as the terminal and Windows editions decode it.
+        [{ key: 'ArrowUp', ctrlKey: true, altKey: true }, 141 << 8],
+        [{ key: 'Home', ctrlKey: true, altKey: true }, 119 << 8],
+        [{ key: 'F1', ctrlKey: true, altKey: true }, 94 << 8],
+        [{ key: 'F12', ctrlKey: true, shiftKey: true }, 138 << 8],
         [{ key: 'c', ctrlKey: true }, null], // the browser's own shortcuts stay the browser's
         [{ key: 'Shift' }, null],
     ];
