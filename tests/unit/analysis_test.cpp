@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <map>
 #include <numbers>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 namespace antena {
@@ -786,16 +786,30 @@ struct SvgElement {
     }
 };
 
+// name="value" pairs of one tag's head (the plots write no other form).
+std::map<std::string, std::string> svgAttributes(const std::string& head) {
+    std::map<std::string, std::string> out;
+    for (std::size_t eq = head.find("=\""); eq != std::string::npos; eq = head.find("=\"", eq)) {
+        std::size_t start = eq;
+        while (start > 0 && (std::isalnum(static_cast<unsigned char>(head[start - 1])) != 0 ||
+                             head[start - 1] == '-'))
+            --start;
+        const std::size_t close = head.find('"', eq + 2);
+        if (close == std::string::npos) break;
+        out[head.substr(start, eq - start)] = head.substr(eq + 2, close - eq - 2);
+        eq = close + 1;
+    }
+    return out;
+}
+
 std::vector<SvgElement> svgElements(const std::string& svg, const std::string& tag) {
     std::vector<SvgElement> out;
-    const std::regex attribute("([a-z][a-z0-9-]*)=\"([^\"]*)\"");
     for (std::size_t at = svg.find("<" + tag + " "); at != std::string::npos;
          at = svg.find("<" + tag + " ", at + 1)) {
         const std::size_t end = svg.find('>', at);
         const std::string head = svg.substr(at, end - at);
         SvgElement e;
-        for (std::sregex_iterator m(head.begin(), head.end(), attribute), none; m != none; ++m)
-            e.attributes[(*m)[1]] = (*m)[2];
+        e.attributes = svgAttributes(head);
         if (head.back() != '/') e.text = svg.substr(end + 1, svg.find('<', end) - end - 1);
         out.push_back(e);
     }
