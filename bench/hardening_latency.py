@@ -10,96 +10,63 @@ usage: bench/hardening_latency.py build/antena [REPEATS]   (default 15)
 Prints min, median and max in milliseconds and the median's ratio to the floor.
 """
 
-import fcntl
 import os
-import select
 import signal
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import termios
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from pty_session import PtySession, set_size  # noqa: E402
+
 binary = os.path.realpath(sys.argv[1])
 repeats = int(sys.argv[2]) if len(sys.argv) > 2 else 15
 
 
 def start(env):
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, bytes([25, 0, 80, 0, 0, 0, 0, 0]))
-    os.set_blocking(master, False)
-    full = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "NO_COLOR")}
-    full.update(TERM="xterm-256color", COMSPEC="/bin/true")
-    for k, v in env.items():
-        if v is None:
-            full.pop(k, None)
-        else:
-            full[k] = v
-
-    def setup():
-        os.setsid()
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    p = subprocess.Popen([binary], stdin=slave, stdout=slave, stderr=slave, env=full,
-                         preexec_fn=setup)
-    return p, master, slave
+    return PtySession([binary], env=env)
 
 
-def wait_for(master, out, text, seconds=40):
-    deadline = time.monotonic() + seconds
-    while text not in out:
-        if time.monotonic() > deadline:
-            raise RuntimeError("never saw %r" % text)
-        ready, _, _ = select.select([master], [], [], 0.01)
-        if ready:
-            try:
-                out += os.read(master, 65536)
-            except OSError:
-                pass
-    return out
-
-
-def finish(p, master, slave):
-    if p.poll() is None:
-        p.kill()
-    p.wait()
-    os.close(master)
-    os.close(slave)
+def wait_for(session, text, seconds=40):
+    if not session.wait_for(text, seconds):
+        raise RuntimeError("never saw %r" % text)
 
 
 def signal_latency(stalled):
-    p, master, slave = start({"ANTENA_MUTE": "1"})
-    wait_for(master, bytearray(), b"Frecuencia en Mhz...? ")
+    s = start({"ANTENA_MUTE": "1"})
+    wait_for(s, b"Frecuencia en Mhz...? ")
     if stalled:
-        termios.tcflow(slave, termios.TCOOFF)
+        termios.tcflow(s.slave, termios.TCOOFF)
         for columns in range(81, 121):
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, bytes([25, 0, columns, 0, 0, 0, 0, 0]))
+            set_size(s.slave, 25, columns)
             time.sleep(0.005)
         time.sleep(0.2)
     sent = time.monotonic()
-    p.send_signal(signal.SIGTERM)
-    while p.poll() is None and time.monotonic() - sent < 30:
+    s.process.send_signal(signal.SIGTERM)
+    while s.process.poll() is None and time.monotonic() - sent < 30:
         time.sleep(0.0005)
     took = time.monotonic() - sent
     if stalled:
-        termios.tcflow(slave, termios.TCOON)
-    finish(p, master, slave)
+        termios.tcflow(s.slave, termios.TCOON)
+    s.close()
     return took
 
 
 def choice_latency(env):
-    p, master, slave = start(env)
-    out = wait_for(master, bytearray(), b"Frecuencia en Mhz...? ")
-    os.write(master, b"14.2\r")
-    out = wait_for(master, out, b"17.352  m")
+    s = start(env)
+    wait_for(s, b"Frecuencia en Mhz...? ")
+    s.type(b"14.2\r")
+    wait_for(s, b"17.352  m")
     asked = time.monotonic()
-    os.write(master, b"x")
-    wait_for(master, out, b"( S:Seguir  T:Terminar )...")
+    s.type(b"x")
+    wait_for(s, b"( S:Seguir  T:Terminar )...")
     took = time.monotonic() - asked
-    finish(p, master, slave)
+    s.close()
     return took
 
 

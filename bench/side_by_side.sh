@@ -68,7 +68,9 @@ else
 fi
 bare=$(wrapper bare "exec '$build/bench/antena_bare_csv' <'$work/csv-entries' >/dev/null")
 one=$(wrapper one "exec '$antena' 14.2 >/dev/null")
-"$antena" $( [ "$from_stdin" = 1 ] && echo - ) <"$work/print-entries" >"$work/print-output" 2>/dev/null ||
+stdin_arg=()
+[ "$from_stdin" = 1 ] && stdin_arg=(-)
+"$antena" "${stdin_arg[@]}" <"$work/print-entries" >"$work/print-output" 2>/dev/null ||
     { mapfile -t f <"$work/print-entries"; "$antena" "${f[@]}" >"$work/print-output"; }
 catout=$(wrapper catout "exec cat '$work/print-output' >/dev/null")
 

@@ -39,8 +39,10 @@ head -n 10000 "$work/freqs100k" >"$work/freqs10k"
 for kind in native soft; do
     binary=$native
     [ "$kind" = soft ] && binary=$soft
+    # shellcheck disable=SC2016 # the "${f[@]}" is the written script's own
     printf '#!/usr/bin/env bash\nmapfile -t f <"%s"\nexec "%s" --csv "${f[@]}" >/dev/null\n' \
         "$work/freqs100k" "$binary" >"$work/csv100k-$kind"
+    # shellcheck disable=SC2016
     printf '#!/usr/bin/env bash\nmapfile -t f <"%s"\nexec "%s" "${f[@]}" >/dev/null\n' \
         "$work/freqs10k" "$binary" >"$work/print10k-$kind"
     chmod +x "$work/csv100k-$kind" "$work/print10k-$kind"

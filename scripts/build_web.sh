@@ -15,7 +15,7 @@ mkdir -p "$web"
 # Debian's node finds emscripten's JavaScript helpers by itself; another node needs the path.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 cache=$(em-config CACHE 2>/dev/null || true)
-[ -n "$cache" ] && [ -w "$cache" ] || export EM_CACHE=$web/emcache
+if [ -z "$cache" ] || [ ! -w "$cache" ]; then export EM_CACHE=$web/emcache; fi
 # Terminus in every height the page draws a cell at.
 mkdir -p "$web/fonts"
 for height in 12 14 16 18 20 22 24 28 32; do

@@ -4,9 +4,9 @@
 # print and CSV output byte-identical to the x86-64 build's.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+source "$top/scripts/trees.sh"
 install_missing "${arm64_packages[@]}"
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-6}
-build_tree "$top/build"
+check_tree "$top/build"
 
 tree=$top/build-arm64
 toolchain=$top/cmake/aarch64-linux-gnu.cmake
@@ -26,11 +26,11 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     fi
 fi
 echo "== building build-arm64/antena (aarch64)"
-build_tree "$tree/antena" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DANTENA_AUDIO_DEVICE=OFF \
+check_tree "$tree/antena" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DANTENA_AUDIO_DEVICE=OFF \
     -DANTENA_BENCHMARKS=OFF -DGTest_DIR="$gtest/lib/cmake/GTest"
 echo "== tests (aarch64 under qemu-aarch64)"
 # The end-to-end scripts find the program's process by its path, which is qemu's here.
-ctest --test-dir "$tree/antena" --output-on-failure -j 6 -E '^e2e\.'
+ctest --test-dir "$tree/antena" --output-on-failure -j "$jobs" -E '^e2e\.'
 echo "== output: x86-64 and aarch64"
 "$top/scripts/compare_real_outputs.sh" "$top/build/antena" "$tree/antena/antena-emulated" \
     "$tree/compare"

@@ -3,15 +3,9 @@
 # their tests are built (with Clang) and run.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+source "$top/scripts/trees.sh"
 dir="$top/build-tsan"
-mkdir -p "$dir"
-if ! { [ -f "$dir/build.ninja" ] ||
-       CXX=clang++ cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-           -DANTENA_TSAN=ON; } >"$dir/setup.log" 2>&1 ||
-   ! cmake --build "$dir" --target antena_race_tests -j 6 >>"$dir/setup.log" 2>&1; then
-    cat "$dir/setup.log" >&2
-    echo "thread-sanitizer build failed in $dir" >&2
-    exit 1
-fi
+check_tree "$dir" "${thread_options[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -- antena_race_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$dir/tests/antena_race_tests" \
     --gtest_brief=1

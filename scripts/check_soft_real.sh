@@ -3,13 +3,13 @@
 # print and CSV output byte-identical to the native long double build's.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+source "$top/scripts/trees.sh"
 install_missing
-export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-6}
-build_tree "$top/build"
+check_tree "$top/build"
 echo "== building build-soft/ (software working real)"
-build_tree "$top/build-soft" -DANTENA_SOFT_REAL=ON
+check_tree "$top/build-soft" -DANTENA_SOFT_REAL=ON
 echo "== tests (software working real)"
-ctest --test-dir "$top/build-soft" --output-on-failure -j 6
+ctest --test-dir "$top/build-soft" --output-on-failure -j "$jobs"
 echo "== output: native and software working real"
 "$top/scripts/compare_real_outputs.sh" "$top/build/antena" "$top/build-soft/antena" \
     "$top/build-soft/compare"

@@ -4,22 +4,21 @@
 # --csv against the Linux build, the dialogue end to end in tmux, and the zip unpacked.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+source "$top/scripts/trees.sh"
 source "$top/scripts/wine_env.sh"
 install_missing "${windows_packages[@]}"
 dir="$top/build-windows"
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 echo "== building build-windows/ (MinGW-w64 cross build)"
-build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+check_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
 wine_prefix_ready "$dir"
 # Only this prefix's server is ended, once its programs are done.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "== unit tests under Wine"
-wine "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+wine_started "$dir/windows/antena_windows_tests.exe" --gtest_brief=1 </dev/null
+echo "== Wine's lost starts told from the program's failures"
+bash "$top/tests/windows/wine_started_test.sh"
 echo "== print mode and --csv under Wine against the Linux build"
-if [ ! -x "$top/build/antena" ]; then
-    install_missing
-    build_tree "$top/build"
-fi
+check_tree "$top/build"
 bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
 echo "== the dialogue under Wine in tmux"
 bash "$top/tests/windows/dialogue_test.sh" "$dir" "$top"
@@ -30,7 +29,7 @@ cmake --build "$dir" --target windows_zip >>"$dir/setup.log" 2>&1 || {
 }
 unpacked=$(mktemp -d /tmp/antena-zip.XXXXXX)
 python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
-(cd / && wine "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
+(cd / && wine_started "$unpacked"/antena-*-windows-x64/antena.exe 14.2 </dev/null) | tr -d '\r' |
     grep '^ Largo del boom ·* 17\.352  m' >/dev/null || {
     rm -rf "$unpacked"
     echo "FAIL: the unpacked antena.exe does not show the 14.2 MHz screen" >&2

@@ -41,7 +41,11 @@ for mode in print csv; do
     for stream in stdout stderr; do
         if ! cmp -s "$work/reference.$mode.$stream" "$work/other.$mode.$stream"; then
             echo "$mode mode, standard ${stream#std}: $other differs from $reference" >&2
-            diff "$work/reference.$mode.$stream" "$work/other.$mode.$stream" | head -20 >&2
+            # diff says 1 for "they differ"; its first lines are shown without a pipe, whose
+            # early end would take the script down under pipefail.
+            diff "$work/reference.$mode.$stream" "$work/other.$mode.$stream" \
+                >"$work/$mode.$stream.diff" || [ $? -eq 1 ]
+            sed -n 1,20p "$work/$mode.$stream.diff" >&2
             failed=1
         fi
     done

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2034 # the package lists are for the scripts that source this one
 # Shared by ./run and ./test: install what is missing, then configure and build one tree.
 set -euo pipefail
 

@@ -8,6 +8,7 @@
 #include "calc/program.h"
 #include "portable/cp437.h"
 #include "posix/file_reader.h"
+#include "tests/support/no_processes.h"
 
 #include <clocale>
 #include <cstdio>
@@ -77,17 +78,6 @@ class CursesConsole : public Display, public KeySource {
     }
 };
 
-// The companion "runs" (as /bin/true would), so the dialogue ends as the program's does.
-class NoProcesses final : public ProcessRunner, public ConsoleHandover {
-  public:
-    std::optional<PlatformFailure> run(const std::string&,
-                                       const std::vector<std::string>&) override {
-        return std::nullopt;
-    }
-    void handOver(const TextScreen&) override {}
-    void takeBack(const TextScreen&) override {}
-};
-
 int run() {
     CursesConsole console;
     // Notes are played out at once: the chime costs no time and writes nothing.
@@ -105,7 +95,7 @@ int run() {
     std::vector<std::string> directories = installedDataDirectories();
     if (!directories.empty()) directories.push_back(directories.front() + "/..");
     HostFileReader files(directories);
-    NoProcesses none;
+    test::NothingRuns none; // the companion "runs" at once, as /bin/true would
     Program program(
         {console, &console, played, files, none, none, {StringValue("COMSPEC=/bin/true")}});
     program.run();

@@ -20,18 +20,16 @@ A failing session prints its seed: rerun it alone with --seed S --sessions 1.
 """
 
 import argparse
-import errno
-import fcntl
 import os
 import random
-import select
 import signal
-import struct
-import subprocess
 import sys
 import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pty_session import PtySession, set_size  # noqa: E402
 
 ASK_TIMEOUT = 5.0  # seconds from asking to the end; the program needs ~0.1 s
 
@@ -40,93 +38,26 @@ class SessionFailure(Exception):
     pass
 
 
-def set_size(fd, rows, columns):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
-class Session:
+class Session(PtySession):
     def __init__(self, binary, seed, stall_signals, workdir):
         self.rng = random.Random(seed)
         self.seed = seed
         self.stall_signals = stall_signals
-        self.output = bytearray()
-        self.reading = True
         self.stalled_end = False
         self.log = []
-        master, slave = os.openpty()
-        self.master, self.slave = master, slave
-        set_size(slave, 25, 80)
-        # Settings a shell would leave: canonical mode with echo.
-        attrs = termios.tcgetattr(slave)
-        attrs[3] |= termios.ECHO | termios.ICANON | termios.ISIG | termios.IEXTEN
-        termios.tcsetattr(slave, termios.TCSANOW, attrs)
-        self.before = termios.tcgetattr(slave)
-        os.set_blocking(master, False)
-
-        def child_setup():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "NO_COLOR")}
-        env.update(TERM="xterm-256color", ANTENA_MUTE="1", COMSPEC="/bin/true", LC_ALL="C.UTF-8")
-        self.process = subprocess.Popen(
-            [binary], stdin=slave, stdout=slave, stderr=slave, cwd=workdir, env=env,
-            preexec_fn=child_setup, close_fds=True)
+        super().__init__([binary], env={"ANTENA_MUTE": "1", "LC_ALL": "C.UTF-8"}, cwd=workdir,
+                         shell_modes=True)
 
     def note(self, what):
         self.log.append(what)
 
-    def pump(self, seconds):
-        """Reads what the program writes (unless stalled) and lets time pass."""
-        deadline = time.monotonic() + seconds
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return
-            if not self.reading:
-                time.sleep(min(left, 0.01))
-                continue
-            ready, _, _ = select.select([self.master], [], [], min(left, 0.01))
-            if ready:
-                self.drain()
-
-    def drain(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except OSError as e:
-                if e.errno in (errno.EAGAIN, errno.EIO):
-                    return
-                raise
-            if not chunk:
-                return
-            self.output += chunk
-
-    def type(self, data):
-        """Types bytes; a full input queue (a stalled program) drops nothing silently."""
-        view = memoryview(data)
-        deadline = time.monotonic() + 2
-        while view:
-            try:
-                n = os.write(self.master, view)
-                view = view[n:]
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    return  # the program does not read now; the rest would not matter
-                self.pump(0.005)
-
-    def wait_for(self, text, seconds=5.0):
-        deadline = time.monotonic() + seconds
-        while text not in self.output:
-            if time.monotonic() > deadline:
-                raise SessionFailure("never showed %r" % text)
-            if self.process.poll() is not None:
-                self.drain()
-                if text in self.output:
-                    return
-                raise SessionFailure("ended (status %s) before showing %r" %
-                                     (self.process.returncode, text))
-            self.pump(0.01)
+    def expect(self, text, seconds=5.0):
+        if self.wait_for(text, seconds):
+            return
+        if self.process.poll() is not None:
+            raise SessionFailure("ended (status %s) before showing %r" %
+                                 (self.process.returncode, text))
+        raise SessionFailure("never showed %r" % text)
 
     # The random actions.
 
@@ -246,7 +177,7 @@ class Session:
 
     def run(self):
         try:
-            self.wait_for(b"Frecuencia en Mhz...? ")
+            self.expect(b"Frecuencia en Mhz...? ")
             for _ in range(self.rng.randint(3, 25)):
                 if self.process.poll() is not None:
                     break
@@ -268,17 +199,12 @@ class Session:
                 raise SessionFailure("ended by itself (status %s) without a fatal report" % status)
             if status not in statuses:
                 raise SessionFailure("exit status %s, expected %s" % (status, sorted(statuses)))
-            after = termios.tcgetattr(self.slave)
-            if after != self.before:
+            if not self.restored():
                 raise SessionFailure("terminal modes not restored: before %r, after %r" %
-                                     (self.before, after))
+                                     (self.before, termios.tcgetattr(self.slave)))
             check_output(bytes(self.output), self.stalled_end)
         finally:
-            if self.process.poll() is None:
-                self.process.kill()
-                self.process.wait()
-            os.close(self.master)
-            os.close(self.slave)
+            self.close()
 
 
 def check_output(out, stalled_end=False):

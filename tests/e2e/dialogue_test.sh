@@ -10,11 +10,7 @@ echo "datos: linea dos"
 COMPANION
 chmod +x "$work/datos.com"
 
-credit=(22:54:11:"Ramiro Quintal" 22:70:11:QX7RB)
-results=(17:58:3:"   9.296  m" 15:58:10:"   4.930  m" 13:58:3:"   9.437  m"
-         11:58:10:"   4.141  m" 9:58:3:"   9.718  m" 7:58:10:"   4.141  m"
-         5:58:3:"  10.070  m" 3:58:10:"   4.141  m" 1:58:3:"  10.563  m"
-         21:37:11:"17.352  m" 22:38:11:"56 mm" 23:38:11:"6.97 m")
+results=("${results_14_2[@]}")
 
 start_program
 wait_for "Frecuencia en Mhz...?"

@@ -14,7 +14,7 @@ run_case() { # NAME, then the steps as a function
 }
 
 ctrl_c() { keys C-c; }
-ctrl_backslash() { keys 'C-\'; }
+ctrl_backslash() { keys "C-\\"; }
 terminate() { pkill -TERM -f "$exe" || fail "no process to signal"; }
 hang_up() { pkill -HUP -f "$exe" || fail "no process to signal"; }
 fatal_report() {
@@ -36,7 +36,7 @@ suspend_and_resume() {
     touch "$work/resume"
     wait_for "Frecuencia en Mhz...?"
     sleep 0.2
-    screen_text | grep -q scribbled && fail "no repaint after resume"
+    grep -q scribbled <<<"$(screen_text)" && fail "no repaint after resume"
     [ "$(stty -g <"$tty")" != "$(cat "$work/stty.before")" ] || fail "raw mode not taken back"
     keys 1 4 . 2 Enter
     wait_for "17.352  m"

@@ -7,8 +7,6 @@ usage: faults_test.py ANTENA SOURCE_DIR
 
 import fcntl
 import os
-import resource
-import select
 import signal
 import socket
 import subprocess
@@ -17,6 +15,9 @@ import tempfile
 import termios
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pty_session import PtySession  # noqa: E402
 
 binary = os.path.realpath(sys.argv[1])
 failures = []
@@ -28,82 +29,14 @@ def check(condition, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-class Run:
-    """The program on a new pseudo-terminal that is its controlling terminal."""
+class Run(PtySession):
+    """The program (or a shell line that starts it) on a new pseudo-terminal that is its
+    controlling terminal, muted unless `env` says otherwise."""
 
     def __init__(self, env=None, args=(), shell=None, cwd=None):
-        self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, b"\x19\x00\x50\x00\x00\x00\x00\x00")
-        self.before = termios.tcgetattr(self.slave)
-        os.set_blocking(self.master, False)
-        self.output = bytearray()
-        base = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "NO_COLOR")}
-        base.update(TERM="xterm-256color", ANTENA_MUTE="1", COMSPEC="/bin/true")
-        for k, v in (env or {}).items():
-            if v is None:
-                base.pop(k, None)
-            else:
-                base[k] = v
-
-        def setup():
-            os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # a crash leaves no core file here
-
         command = ["bash", "-c", shell] if shell else [binary, *args]
-        self.process = subprocess.Popen(command, stdin=self.slave, stdout=self.slave,
-                                        stderr=self.slave, env=base, cwd=cwd, preexec_fn=setup)
-
-    def pump(self, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.master], [], [], 0.01)
-            if ready:
-                self.drain()
-
-    def drain(self):
-        while True:
-            try:
-                chunk = os.read(self.master, 65536)
-            except (BlockingIOError, OSError):
-                return
-            if not chunk:
-                return
-            self.output += chunk
-
-    def wait_for(self, text, seconds=5):
-        deadline = time.monotonic() + seconds
-        while text not in self.output and time.monotonic() < deadline:
-            if self.process.poll() is not None:
-                self.drain()
-                break
-            self.pump(0.01)
-        return text in self.output
-
-    def type(self, data):
-        os.write(self.master, data)
-
-    def end(self, seconds=5):
-        """The exit status (negative: the signal), or None after a hang (then killed)."""
-        deadline = time.monotonic() + seconds
-        while self.process.poll() is None and time.monotonic() < deadline:
-            self.pump(0.01)
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-            return None
-        self.drain()
-        return self.process.returncode
-
-    def restored(self):
-        return termios.tcgetattr(self.slave) == self.before
-
-    def close(self):
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+        super().__init__(command, env={"ANTENA_MUTE": "1", **(env or {})}, cwd=cwd,
+                         no_core=True)
 
 
 def case(name):

@@ -15,6 +15,7 @@ raw() { # types bytes exactly as a terminal sends them
 echo "case reply strings" >&2
 start_program
 wait_for "Frecuencia en Mhz...?"
+# shellcheck disable=SC2016 # the bytes as typed, $ among them
 raw '\e]11;rgb:1234/5678/9abc\a1\eP1$r0;1m\e\\4\e_Gi=31;OK\e\\.\x9d0;title\x9c2\e[M !!'
 wait_for "Mhz...? 14.2"
 expect_row 19 50 "Frecuencia en Mhz...? 14.2   "

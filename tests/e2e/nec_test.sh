@@ -60,7 +60,7 @@ status=$?
 set -e
 [ $status = 1 ] || fail "status $status with a failing entry"
 [ "$(wc -l <out.csv)" = 11 ] || fail "CSV has $(wc -l <out.csv) lines, not 11"
-head -1 out.csv | grep -q '^entry,design_mhz,' || fail "CSV header"
+grep -q '^entry,design_mhz,' <<<"$(head -1 out.csv)" || fail "CSV header"
 grep -q "^antena: entry '0': reads as zero" err.txt || fail "no message for the zero entry"
 
 # No temporary file is left, whatever happened.
@@ -83,7 +83,7 @@ status=$?
 "$bin" --analyze 14.2 --pattern "$work/no/such/dir/p.svg" >/dev/null 2>nodir.err
 status2=$?
 set -e
-[ $status = 1 ] && grep -q "cannot write the output" full.err || fail "deck to a full disk: $status"
-[ $status2 = 1 ] && grep -q "cannot write '$work/no/such/dir/p.svg'" nodir.err ||
+{ [ $status = 1 ] && grep -q "cannot write the output" full.err; } || fail "deck to a full disk: $status"
+{ [ $status2 = 1 ] && grep -q "cannot write '$work/no/such/dir/p.svg'" nodir.err; } ||
     fail "pattern into a missing directory: $status2"
 echo "nec e2e ok"

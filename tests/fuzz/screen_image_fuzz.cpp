@@ -6,6 +6,7 @@
 #include "console/screen_image.h"
 #include "fuzz_check.h"
 #include "portable/screen_renderer.h"
+#include "tests/support/memory_files.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -18,33 +19,6 @@
 using namespace antena;
 
 namespace {
-
-class MemoryFile : public OpenFile {
-  public:
-    explicit MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::variant<std::size_t, PlatformFailure> read(std::span<std::uint8_t> buffer) override {
-        // Short reads, as a pipe or a network file system may give.
-        std::size_t n = std::min({buffer.size(), bytes_.size() - at_, std::size_t{1000}});
-        std::memcpy(buffer.data(), bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t at_ = 0;
-};
-
-class MemoryReader : public FileReader {
-  public:
-    explicit MemoryReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override {
-        return std::make_unique<MemoryFile>(bytes_);
-    }
-
-  private:
-    std::span<const std::uint8_t> bytes_;
-};
 
 // Checks the terminal bytes; newlines are allowed only in print mode's text.
 void checkTerminalBytes(const std::string& out, bool newlines) {
@@ -92,7 +66,9 @@ void checkTerminalBytes(const std::string& out, bool newlines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     TextScreen screen;
     screen.moveCursor(19, 50);
-    MemoryReader files({data, size});
+    test::MemoryFiles files;
+    files.files["antena1.cdr"].assign(data, data + size);
+    files.readLimit = 1000; // short reads, as a pipe or a network file system may give
     try {
         loadScreenImage(screen, files, "antena1.cdr");
     } catch (const RunError& e) {

@@ -238,11 +238,13 @@ TEST(HostSound, WithoutADeviceTheAudioLibraryIsUnloadedAndNoThreadOfItRemains) {
         host->openDevice();
         host->sound().beep(); // played by whichever driver comes up, once it is known
         host->sound().waitSoundDone();
+        // The opener loads the library at the lowest priority and is not waited for (the
+        // notes have played on the timer): on a loaded machine it may still be at work here.
+        // Once it has ended only the timer's thread is left, and nothing of the library.
+        for (int i = 0; i < 2000 && threadCount() != before + 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (host->hasAudioDevice()) return 2;
         if (audioLibraryMapped()) return 3;
-        // The opener has ended; only the timer's thread is left.
-        for (int i = 0; i < 200 && threadCount() != before + 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (threadCount() != before + 1) return 4;
         return 0;
     });

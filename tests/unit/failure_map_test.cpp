@@ -9,19 +9,40 @@ namespace antena {
 namespace {
 
 TEST(PlatformFailureMap, FailureCodes) {
-    const int expected[] = {51, 51, 53, 76, 67, 75, 51, 51, 7,  51, 51,
-                            51, 51, 51, 51, 53, 75, 74, 53, 51, 51};
-    for (int code = 0; code < static_cast<int>(std::size(expected)); ++code)
-        EXPECT_EQ(errorForFailureCode(static_cast<FailureCode>(code)), expected[code])
-            << "code " << code;
-    EXPECT_EQ(errorForFailureCode(static_cast<FailureCode>(200)), 51);
+    const struct {
+        FailureCode code;
+        int number;
+    } named[] = {
+        {FailureCode::other, 51},         {FailureCode::fileNotFound, 53},
+        {FailureCode::pathNotFound, 76},  {FailureCode::tooManyOpenFiles, 67},
+        {FailureCode::accessDenied, 75},  {FailureCode::notEnoughMemory, 7},
+        {FailureCode::invalidDrive, 53},  {FailureCode::currentDirectory, 75},
+        {FailureCode::notSameDevice, 74}, {FailureCode::noMoreFiles, 53},
+    };
+    for (auto c : named)
+        EXPECT_EQ(errorForFailureCode(c.code), c.number) << "code " << static_cast<int>(c.code);
+    // A code without a name is the general failure.
+    for (int code : {0, 6, 7, 9, 10, 14, 19, 20, 200})
+        EXPECT_EQ(errorForFailureCode(static_cast<FailureCode>(code)), 51) << "code " << code;
 }
 
 TEST(PlatformFailureMap, DeviceCodes) {
-    const int expected[] = {70, 57, 71, 51, 72, 51, 72, 72, 72, 27, 72, 72, 57, 51, 51, 51};
-    for (int code = 0; code < 16; ++code)
-        EXPECT_EQ(errorForDeviceCode(static_cast<DeviceCode>(code)), expected[code])
-            << "code " << code;
+    const struct {
+        DeviceCode code;
+        int number;
+    } named[] = {
+        {DeviceCode::writeProtected, 70}, {DeviceCode::unknownUnit, 57},
+        {DeviceCode::notReady, 71},       {DeviceCode::unknownCommand, 51},
+        {DeviceCode::dataError, 72},      {DeviceCode::badRequestLength, 51},
+        {DeviceCode::seekError, 72},      {DeviceCode::unknownMedium, 72},
+        {DeviceCode::sectorNotFound, 72}, {DeviceCode::outOfPaper, 27},
+        {DeviceCode::writeFault, 72},     {DeviceCode::readFault, 72},
+        {DeviceCode::generalFailure, 57},
+    };
+    for (auto c : named)
+        EXPECT_EQ(errorForDeviceCode(c.code), c.number) << "code " << static_cast<int>(c.code);
+    for (int code : {13, 14, 15})
+        EXPECT_EQ(errorForDeviceCode(static_cast<DeviceCode>(code)), 51) << "code " << code;
 }
 
 TEST(PlatformFailureMap, DeviceFailureTakesPrecedence) {

@@ -1,11 +1,10 @@
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/scripted_keys.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,41 +17,27 @@ struct RecordingDisplay : Display {
     void present(const TextScreen& screen) override { frames.push_back(screen); }
 };
 
-// Keys either typed ahead (already queued) or typed only while the program blocks.
-struct ScriptedKeys : KeySource {
-    struct Entry {
-        Key key;
-        bool typedAhead;
-    };
-    std::deque<Entry> script;
+// Scripted keys that also note whether the display was brought up to date before each
+// wait for a key.
+struct ScriptedKeys : test::ScriptedKeys {
     const RecordingDisplay* display = nullptr;
-    int waits = 0;
     bool presentedBeforeEveryWait = true;
     std::size_t framesAtLastKey = 0;
 
     std::optional<Key> pollKey() override {
-        if (script.empty() || !script.front().typedAhead) return std::nullopt;
-        return take();
+        auto key = test::ScriptedKeys::pollKey();
+        if (key) noteFrames();
+        return key;
     }
     Key waitKey() override {
-        ++waits;
-        if (script.empty()) throw std::runtime_error("the program waits for a key none types");
-        if (display && display->frames.size() <= framesAtLastKey) presentedBeforeEveryWait = false;
-        return take();
+        if (!empty() && display && display->frames.size() <= framesAtLastKey)
+            presentedBeforeEveryWait = false;
+        const Key key = test::ScriptedKeys::waitKey();
+        noteFrames();
+        return key;
     }
-    Key take() {
-        Key k = script.front().key;
-        script.pop_front();
+    void noteFrames() {
         if (display) framesAtLastKey = display->frames.size();
-        return k;
-    }
-    void ahead(Key k) { script.push_back({k, true}); }
-    void later(Key k) { script.push_back({k, false}); }
-    void later(std::string_view text) {
-        for (char c : text) later(Key{static_cast<std::uint8_t>(c), 0});
-    }
-    void ahead(std::string_view text) {
-        for (char c : text) ahead(Key{static_cast<std::uint8_t>(c), 0});
     }
 };
 
@@ -101,14 +86,14 @@ TEST_F(KeyboardTest, PollGivesOneByteForCharactersAndTwoForExtendedKeys) {
         EXPECT_EQ(keyText(c.key), c.text);
     }
     EXPECT_TRUE(display.frames.empty()); // a key was there each time: nothing to wait for
-    EXPECT_EQ(keys.waits, 0);
+    EXPECT_EQ(keys.waits(), 0);
 }
 
 TEST_F(KeyboardTest, PollWithoutKeyReturnsEmptyAtOnceAfterShowingTheScreen) {
     screen.writeText("shown");
     keys.later("x"); // not typed yet
     EXPECT_EQ(keyboard.pollKey(), "");
-    EXPECT_EQ(keys.waits, 0);
+    EXPECT_EQ(keys.waits(), 0);
     ASSERT_EQ(display.frames.size(), 1u);
     EXPECT_EQ(rowText(display.frames[0], 1, 1, 5), "shown");
 }
@@ -131,7 +116,7 @@ TEST_F(KeyboardTest, WaitKeyShowsTheScreenThenBlocks) {
     screen.writeText("press");
     keys.later(Key{0, 80});
     EXPECT_EQ(keyboard.waitKey(), std::string("\0\x50", 2));
-    EXPECT_EQ(keys.waits, 1);
+    EXPECT_EQ(keys.waits(), 1);
     ASSERT_EQ(display.frames.size(), 1u);
     EXPECT_EQ(rowText(display.frames[0], 1, 1, 5), "press");
     EXPECT_TRUE(keys.presentedBeforeEveryWait);

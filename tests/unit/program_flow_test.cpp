@@ -1,14 +1,15 @@
 #include "app/print_adapters.h"
 #include "calc/program.h"
 #include "calc/program_positions.h"
+#include "tests/support/memory_files.h"
+#include "tests/support/no_processes.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/scripted_keys.h"
 #include "tests/support/sound_events.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,66 +17,9 @@
 namespace antena {
 namespace {
 
-struct OutOfKeys {};
-
-// Keys typed ahead, all of them before the program starts.
-class ScriptedKeys : public KeySource {
-  public:
-    void type(const std::string& text) {
-        for (char c : text) keys.push_back(Key{static_cast<std::uint8_t>(c), 0});
-    }
-    void extended(std::uint8_t code) { keys.push_back(Key{0, code}); }
-    std::optional<Key> pollKey() override {
-        if (keys.empty()) return std::nullopt;
-        Key k = keys.front();
-        keys.pop_front();
-        return k;
-    }
-    Key waitKey() override {
-        if (keys.empty()) throw OutOfKeys{};
-        return *pollKey();
-    }
-    std::deque<Key> keys;
-};
-
-class MemoryFiles : public FileReader {
-  public:
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    int opens = 0;
-    struct File : OpenFile {
-        std::vector<std::uint8_t> bytes;
-        std::size_t at = 0;
-        std::variant<std::size_t, PlatformFailure> read(std::span<std::uint8_t> buf) override {
-            std::size_t n = std::min(buf.size(), bytes.size() - at);
-            std::copy_n(bytes.begin() + static_cast<long>(at), n, buf.begin());
-            at += n;
-            return n;
-        }
-    };
-    std::variant<std::unique_ptr<OpenFile>, PlatformFailure>
-    open(const StringValue& name) override {
-        ++opens;
-        auto it = files.find(name);
-        if (it == files.end()) return PlatformFailure{FailureCode::fileNotFound};
-        auto f = std::make_unique<File>();
-        f->bytes = it->second;
-        return f;
-    }
-};
-
-class FakeRunner : public ProcessRunner, public ConsoleHandover {
-  public:
-    std::vector<std::string> launched;
-    std::optional<PlatformFailure> run(const std::string& path,
-                                       const std::vector<std::string>& args) override {
-        std::string line = path;
-        for (const auto& a : args) line += " " + a;
-        launched.push_back(line);
-        return std::nullopt;
-    }
-    void handOver(const TextScreen&) override {}
-    void takeBack(const TextScreen&) override {}
-};
+using test::MemoryFiles;
+using test::OutOfKeys;
+using test::ScriptedKeys;
 
 // The drawing: a recognisable full image with a dot in every cell.
 std::vector<std::uint8_t> drawing(std::uint8_t tag = 0xFD) {
@@ -94,7 +38,7 @@ struct FlowRun {
     InstantSound driver{sound}; // every note played the moment it is queued
     Sound sound{&driver, &events};
     MemoryFiles files;
-    FakeRunner runner;
+    test::NothingRuns runner;
     std::vector<StringValue> environment{"PATH=/bin", "COMSPEC=/bin/sh"};
     std::optional<Program> program;
     bool ranOutOfKeys = false;
@@ -105,7 +49,7 @@ struct FlowRun {
         program.emplace(ProgramAdapters{keys, nullptr, sound, files, runner, runner, environment});
         try {
             program->run();
-        } catch (OutOfKeys) {
+        } catch (const OutOfKeys&) {
             ranOutOfKeys = true;
         }
     }
@@ -121,7 +65,7 @@ struct FlowRun {
 
 TEST(ProgramFlow, WholeDialogueRestartThenFinish) {
     FlowRun f;
-    f.keys.type("14.2\rkS144\rkT");
+    f.keys.ahead("14.2\rkS144\rkT");
     f.run();
     EXPECT_FALSE(f.ranOutOfKeys);
     EXPECT_EQ(f.beeps(), 0);
@@ -141,7 +85,7 @@ TEST(ProgramFlow, WholeDialogueRestartThenFinish) {
 
 TEST(ProgramFlow, ScreenAfterResultsAndChoicePrompt) {
     FlowRun f;
-    f.keys.type("14.2\rk");
+    f.keys.ahead("14.2\rk");
     f.run(); // stops in the choice wait
     EXPECT_TRUE(f.ranOutOfKeys);
     EXPECT_EQ(f.text(22, 54, 14), "Ramiro Quintal");
@@ -163,7 +107,7 @@ TEST(ProgramFlow, ScreenAfterResultsAndChoicePrompt) {
 
 TEST(ProgramFlow, EntriesThatReadAsZeroBeepAndAskAgain) {
     FlowRun f;
-    f.keys.type("0\r-0\r0.000\r\rabc\r14.2\rkT");
+    f.keys.ahead("0\r-0\r0.000\r\rabc\r14.2\rkT");
     f.run();
     EXPECT_EQ(f.beeps(), 5);
     EXPECT_EQ(f.runner.launched.size(), 1u);
@@ -183,13 +127,13 @@ TEST(ProgramFlow, EntriesAreReadByTheFieldRule) {
     };
     for (const auto& c : cases) {
         FlowRun f;
-        f.keys.type(std::string(c.typed) + "\r");
+        f.keys.ahead(std::string(c.typed) + "\r");
         f.run();
         EXPECT_EQ(f.vars().frequencyMHz, c.frequency) << c.typed;
         EXPECT_EQ(f.text(1, 58, 11), c.row1) << c.typed;
     }
     FlowRun low;
-    low.keys.type("7.05\r");
+    low.keys.ahead("7.05\r");
     low.run();
     EXPECT_EQ(low.text(23, 38, 21), "%14.04255294799805  m");
 }
@@ -207,11 +151,11 @@ TEST(ProgramFlow, ChoiceKeys) {
                           Case{"14.2\rTT", false, 0, 1, 1}}) {
         FlowRun f;
         if (c.extendedAtChoice) {
-            f.keys.type(c.keys.substr(0, c.keys.size() - 1));
-            f.keys.extended(72);
-            f.keys.type(c.keys.substr(c.keys.size() - 1));
+            f.keys.ahead(c.keys.substr(0, c.keys.size() - 1));
+            f.keys.ahead(Key{0, 72});
+            f.keys.ahead(c.keys.substr(c.keys.size() - 1));
         } else {
-            f.keys.type(c.keys);
+            f.keys.ahead(c.keys);
         }
         f.run();
         EXPECT_EQ(f.beeps(), c.beeps) << c.keys;
@@ -222,7 +166,7 @@ TEST(ProgramFlow, ChoiceKeys) {
 
 TEST(ProgramFlow, OverflowIsTrappedOnceThenFatal) {
     FlowRun f;
-    f.keys.type("1E-37\r1E-37\r");
+    f.keys.ahead("1E-37\r1E-37\r");
     f.run();
     EXPECT_FALSE(f.ranOutOfKeys);
     EXPECT_EQ(f.beeps(), 1);
@@ -245,7 +189,7 @@ TEST(ProgramFlow, EachOverflowingStepReportsItsOwnPosition) {
                  {"6E-37", posOverallLength}};
     for (const auto& c : cases) {
         FlowRun f;
-        f.keys.type(std::string(c.entry) + "\r" + c.entry + "\r");
+        f.keys.ahead(std::string(c.entry) + "\r" + c.entry + "\r");
         f.run();
         std::string report = "Error 6  at pgm-ctr: " + std::to_string(c.position) + " ";
         EXPECT_EQ(f.text(21, 1, report.size()), report) << c.entry;
@@ -254,7 +198,7 @@ TEST(ProgramFlow, EachOverflowingStepReportsItsOwnPosition) {
 
 TEST(ProgramFlow, TrapStaysEngagedAcrossRestarts) {
     FlowRun f;
-    f.keys.type("1E-37\r14.2\rkS14.2\rkS1E-37\r");
+    f.keys.ahead("1E-37\r14.2\rkS14.2\rkS1E-37\r");
     f.run();
     EXPECT_FALSE(f.ranOutOfKeys);
     EXPECT_EQ(f.beeps(), 1);
@@ -269,7 +213,7 @@ TEST(ProgramFlow, DrawingMissingOrNotAnImage) {
             f.files.files.clear();
         else
             f.files.files["antena1.cdr"] = bytes;
-        f.keys.type("14.2\r");
+        f.keys.ahead("14.2\r");
         f.run();
         EXPECT_FALSE(f.ranOutOfKeys); // it ends, it does not loop
         EXPECT_EQ(f.beeps(), 1);
@@ -284,7 +228,7 @@ TEST(ProgramFlow, DrawingMissingOrNotAnImage) {
 TEST(ProgramFlow, NoCommandInterpreterIsTrappedThenFatal) {
     FlowRun f;
     f.environment = {"PATH=/bin", "comspec=/bin/sh", "COMSPECX=/bin/sh"};
-    f.keys.type("14.2\rkT14.2\rkT");
+    f.keys.ahead("14.2\rkT14.2\rkT");
     f.run();
     EXPECT_FALSE(f.ranOutOfKeys);
     EXPECT_TRUE(f.runner.launched.empty());

@@ -4,11 +4,12 @@
 #include "calc/program.h"
 #include "portable/screen_renderer.h"
 #include "posix/file_reader.h"
-#include "terminal_model.h"
+#include "tests/support/no_processes.h"
+#include "tests/support/scripted_keys.h"
+#include "tests/support/terminal_model.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <random>
 
 namespace antena {
@@ -59,29 +60,9 @@ class ModelDisplay : public Display {
     std::vector<std::string> frames_;
 };
 
-class ScriptedKeys : public KeySource {
-  public:
-    explicit ScriptedKeys(std::string_view keys) {
-        for (char c : keys) keys_.push_back(Key{static_cast<std::uint8_t>(c), 0});
-    }
-    std::optional<Key> pollKey() override {
-        if (keys_.empty()) return std::nullopt;
-        Key k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-    Key waitKey() override {
-        if (keys_.empty()) throw std::runtime_error("the dialogue wanted more keys");
-        return *pollKey();
-    }
-
-  private:
-    std::deque<Key> keys_;
-};
-
 // Keys come one at a time, as typed: each only once the display has been brought up to date
 // after the one before.
-class OneKeyAtATime : public ScriptedKeys {
+class OneKeyAtATime : public test::ScriptedKeys {
   public:
     OneKeyAtATime(std::string_view keys, const ModelDisplay& display)
         : ScriptedKeys(keys), display_(display) {}
@@ -94,8 +75,8 @@ class OneKeyAtATime : public ScriptedKeys {
   private:
     std::optional<Key> take() {
         framesAtLastKey_ = display_.frames().size();
-        if (auto k = ScriptedKeys::pollKey()) return k;
-        throw std::runtime_error("the dialogue wanted more keys");
+        if (auto k = test::ScriptedKeys::pollKey()) return k;
+        throw test::OutOfKeys{};
     }
     const ModelDisplay& display_;
     std::size_t framesAtLastKey_ = 0;
@@ -112,18 +93,8 @@ class PlayedAtOnce : public SoundDriver {
     Sound& sound_;
 };
 
-class NothingRuns : public ProcessRunner, public ConsoleHandover {
-  public:
-    std::optional<PlatformFailure> run(const std::string&,
-                                       const std::vector<std::string>&) override {
-        return std::nullopt;
-    }
-    void handOver(const TextScreen&) override {}
-    void takeBack(const TextScreen&) override {}
-};
-
 // The sound, its driver playing every note out at once.
-struct InstantSound {
+struct SoundPlayedAtOnce {
     PlayedAtOnce driver{sound};
     Sound sound{&driver};
 };
@@ -132,9 +103,9 @@ struct InstantSound {
 // results, the choice line and the farewell.
 std::vector<std::string> runDialogue(ModelDisplay& display) {
     OneKeyAtATime keys("1\b14.2\rxT", display);
-    InstantSound sound;
+    SoundPlayedAtOnce sound;
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
-    NothingRuns none;
+    test::NothingRuns none;
     Program program(
         {keys, &display, sound.sound, files, none, none, {StringValue("COMSPEC=/bin/true")}});
     program.run();

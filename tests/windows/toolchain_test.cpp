@@ -6,14 +6,20 @@
 
 #include <cfloat>
 #include <limits>
+#include <type_traits>
 
 namespace antena {
 namespace {
 
+// The software real reports the extended format's digits and exponent too: only the type
+// itself says which one this build took.
+static_assert(std::is_same_v<WorkingReal, long double>,
+              "the Windows build fell back to the software working real");
+
 TEST(WindowsToolchain, LongDoubleIsTheExtendedFormat) {
     EXPECT_EQ(LDBL_MANT_DIG, 64);
-    EXPECT_EQ(std::numeric_limits<WorkingReal>::digits, 64);
-    EXPECT_EQ(std::numeric_limits<WorkingReal>::max_exponent, 16384);
+    EXPECT_EQ(std::numeric_limits<long double>::digits, 64);
+    EXPECT_EQ(std::numeric_limits<long double>::max_exponent, 16384);
 }
 
 TEST(WindowsToolchain, ArithmeticKeepsTheSixtyFourBitSignificand) {
