@@ -21,7 +21,13 @@ namespace {
 class EntryRun {
   public:
     explicit EntryRun(FileReader& files)
-        : program_({keys_, nullptr, sound_, files, none_, none_, {}}) {}
+        : program_({.keys = keys_,
+                    .display = nullptr,
+                    .sound = sound_,
+                    .files = files,
+                    .processes = none_,
+                    .handover = none_,
+                    .environment = {}}) {}
 
     // Empty when the results are written; otherwise the message for standard error.
     // The whole screen: the drawing, the entry and the twelve outputs.

@@ -15,12 +15,16 @@ struct Settings {
     // The process's environment ("NAME=value", in the host's order), where the launcher
     // finds the command interpreter (COMSPEC).
     std::vector<StringValue> environment;
-    // The interpreter when COMSPEC is not set at all: the shell, as system() has it.
-    StringValue defaultInterpreter = "/bin/sh";
+    // The interpreter when COMSPEC is not set at all (the host's: on POSIX the shell, as
+    // system() has it); empty: none.
+    StringValue defaultInterpreter;
     // "87" and CGASNOWCHK: read, and of no effect on this host.
     StartupSettings startup;
 };
 
-Settings readSettings(bool muteOption);
+// The settings from the process's environment variables, with the host's environment list
+// and default interpreter.
+Settings readSettings(bool muteOption, std::vector<StringValue> environment,
+                      StringValue defaultInterpreter);
 
 } // namespace antena

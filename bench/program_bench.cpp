@@ -6,7 +6,7 @@
 namespace antena {
 namespace {
 
-void ComputeAndShowBench(benchmark::State& state) {
+void BM_ComputeAndShow(benchmark::State& state) {
     TextScreen screen;
     RunTime runTime;
     FieldFormat format;
@@ -14,13 +14,13 @@ void ComputeAndShowBench(benchmark::State& state) {
     const Single frequencies[] = {14.2f, 144.0f, 7.05f, -14.2f};
     std::size_t i = 0;
     for (auto _ : state) {
-        ComputeAndShow(frequencies[i++ % 4], results, runTime, screen, format);
+        computeAndShow(frequencies[i++ % 4], results, runTime, screen, format);
         benchmark::DoNotOptimize(screen.storage().data());
     }
 }
-BENCHMARK(ComputeAndShowBench);
+BENCHMARK(BM_ComputeAndShow);
 
-void ComputeOnly(benchmark::State& state) {
+void BM_ComputeOnly(benchmark::State& state) {
     RunTime runTime;
     AntennaResults results;
     for (auto _ : state) {
@@ -28,7 +28,7 @@ void ComputeOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(results);
     }
 }
-BENCHMARK(ComputeOnly);
+BENCHMARK(BM_ComputeOnly);
 
 } // namespace
 } // namespace antena

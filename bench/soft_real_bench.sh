@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The software working real against the native long double, side by side in one run: the
-# number and field benchmarks and ComputeAndShow (Google Benchmark, repetitions), then whole
+# number and field benchmarks and computeAndShow (Google Benchmark, repetitions), then whole
 # processes: --csv with 100,000 entries, print mode with 10,000, and one entry of each kind
 # from start to end. Prints min, median and max of each and the ratio of the medians.
 #

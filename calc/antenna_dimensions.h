@@ -11,7 +11,20 @@
 
 namespace antena {
 
-// Metres, each a constant divided by the frequency in MHz.
+// Metres, each a constant divided by the frequency in MHz. The fields are named after their
+// constants; what each one is on the antenna:
+//
+//   field          metres            on the antenna
+//   length150      150 / f           reflector
+//   length143      143 / f           driven element
+//   length138      138 / f           director 1
+//   length134      134 / f           director 2
+//   length132      132 / f           director 3
+//   gap588         58.8 / f          spacing reflector-driven, driven-director 1 and
+//                                    director 1-director 2
+//   gap70          70 / f            spacing director 2-director 3
+//   overallLength  gap70 + 3 gap588  boom
+//   length066      0.66 x 150 / f    half-wave coaxial balun (velocity factor 0.66)
 struct AntennaResults {
     Single length132 = 0;
     Single length134 = 0;
@@ -40,7 +53,7 @@ struct ResultPlace {
 };
 std::array<ResultPlace, 12> resultPlaces();
 
-inline void ComputeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
+inline void computeAndShow(Single frequencyMHz, AntennaResults& results, RunTime& runTime,
                            TextScreen& screen, FieldFormat& format) {
     computeDimensions(frequencyMHz, results, runTime);
     showDimensions(results, screen, format);

@@ -38,7 +38,7 @@ int toInteger16(WorkingReal value) {
 
 } // namespace
 
-void PlayChime(NoteOutput& sound, ChimeCounters& counters) {
+void playChime(NoteOutput& sound, ChimeCounters& counters) {
     countedLoop(counters.chimeRound, 1, 10, 1, [&] {
         countedLoop(counters.chimeOffset, 1, 1900, 600, [&] {
             const int frequency =

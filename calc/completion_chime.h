@@ -17,6 +17,6 @@ struct ChimeCounters {
 // The duration of every note, in clock ticks, as the double constant 0.33.
 inline constexpr double chimeNoteDuration = 0.33;
 
-void PlayChime(NoteOutput& sound, ChimeCounters& counters);
+void playChime(NoteOutput& sound, ChimeCounters& counters);
 
 } // namespace antena

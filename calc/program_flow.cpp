@@ -53,9 +53,9 @@ FlowState ProgramFlow::step(FlowState state) {
     case FlowState::ShowDrawing: return showDrawing();
     case FlowState::AskFrequency: return askFrequency();
     case FlowState::ComputeAndShow:
-        ComputeAndShow(vars_.frequencyMHz, vars_.results, io_.runTime, io_.screen, io_.format);
+        computeAndShow(vars_.frequencyMHz, vars_.results, io_.runTime, io_.screen, io_.format);
         return FlowState::PlayChime;
-    case FlowState::PlayChime: PlayChime(io_.sound, vars_.chime); return FlowState::WaitAnyKey;
+    case FlowState::PlayChime: playChime(io_.sound, vars_.chime); return FlowState::WaitAnyKey;
     case FlowState::WaitAnyKey:
         // Any key ends the wait and is dropped, an S or T too.
         vars_.keyText = io_.keyboard.waitKey();

@@ -111,6 +111,7 @@ class SoftReal {
 
 } // namespace antena
 
+// The standard's names. NOLINTBEGIN(readability-identifier-naming)
 template <> class std::numeric_limits<antena::SoftReal> {
     using R = antena::SoftReal;
 
@@ -133,3 +134,4 @@ template <> class std::numeric_limits<antena::SoftReal> {
     static R quiet_NaN() { return R::fromBits(std::uint64_t{3} << 62, 0x7fff); }
     static R denorm_min() { return R::fromBits(1, 0); }
 };
+// NOLINTEND(readability-identifier-naming)

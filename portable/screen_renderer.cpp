@@ -8,6 +8,12 @@
 #include <cstring>
 
 namespace antena {
+
+bool announcesTruecolor(const char* colorterm) {
+    return colorterm != nullptr &&
+           (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
+}
+
 namespace {
 
 constexpr int width = TextScreen::columns;

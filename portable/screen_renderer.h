@@ -20,6 +20,9 @@ enum class ColorMode {
     monochrome
 };
 
+// True when COLORTERM announces 24-bit colour ("truecolor" or "24bit"); null when unset.
+bool announcesTruecolor(const char* colorterm);
+
 // Appends the SGR sequence that changes the terminal's attributes from `from` to `to`, or
 // nothing when they are equal. With no `from` (attributes unknown) it resets and sets all.
 void appendAttributeChange(std::string& out, std::optional<TextAttribute> from, TextAttribute to,

@@ -39,6 +39,8 @@ void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // background: print mode and a muted run never map them. When no device can be opened they
 // are unloaded again, so that nothing of them is left running.
 struct SdlLibrary {
+    // SDL's own names, so that each call reads as the SDL_ function it is.
+    // NOLINTBEGIN(readability-identifier-naming)
     decltype(&SDL_LogSetOutputFunction) LogSetOutputFunction = nullptr;
     decltype(&SDL_SetHint) SetHint = nullptr;
     decltype(&SDL_InitSubSystem) InitSubSystem = nullptr;
@@ -50,6 +52,7 @@ struct SdlLibrary {
     decltype(&SDL_LockAudioDevice) LockAudioDevice = nullptr;
     decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice = nullptr;
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
+    // NOLINTEND(readability-identifier-naming)
     void* sdl = nullptr;
     void* alsa = nullptr;
 

@@ -13,11 +13,6 @@
 
 namespace antena {
 
-bool Terminal::announcesTruecolor(const char* colorterm) {
-    return colorterm != nullptr &&
-           (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
-}
-
 Terminal::Terminal(const TerminalOptions& options)
     : shared_(std::make_unique<TerminalShared>()),
       renderer_(options.monochrome  ? ColorMode::monochrome

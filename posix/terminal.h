@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "portable/host_console.h"
 #include "portable/key_decoder.h"
 #include "portable/screen_renderer.h"
 
@@ -40,7 +41,7 @@ struct TerminalOptions {
     bool holdStandardError = false;
 };
 
-class Terminal final : public Display, public KeySource {
+class Terminal final : public HostConsole {
   public:
     // Opens the terminal and enters raw mode (no echo, no line editing; the interrupt, quit
     // and suspend keys keep their signals). Throws TerminalUnavailable.
@@ -60,21 +61,19 @@ class Terminal final : public Display, public KeySource {
 
     // The orderly end: attributes reset, the cursor shown at the screen's cursor, the terminal
     // settings as they were. The screen's content stays. Idempotent.
-    void restore();
+    void restore() override;
     // Brings the terminal up to date with the screen, then gives it to another program in its
     // normal mode with the cursor shown at the screen's cursor.
-    void handOver(const TextScreen& screen);
+    void handOver(const TextScreen& screen) override;
     // Raw mode again with the cursor hidden. Nothing is redrawn: the next frames write only
     // the cells the program changes, so what the other program wrote stays.
-    void takeBack();
+    void takeBack() override;
     // Sounds the terminal's bell; may be called from any thread.
-    void ringBell();
+    void ringBell() override;
 
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
-    // True when COLORTERM announces 24-bit colour.
-    static bool announcesTruecolor(const char* colorterm);
     static constexpr int minimumColumns = 80;
     static constexpr int minimumRows = 24;
 

@@ -23,9 +23,13 @@ for height in 12 14 16 18 20 22 24 28 32; do
     out=$web/fonts/ter-u${height}n.pcf
     [ "$out" -nt "$font" ] || { gzip -dc "$font" >"$out.new" && mv "$out.new" "$out"; }
 done
-if ! emcmake cmake -S "$top/web" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
+# A tree configured from web/ alone, as it once was, is configured afresh from the top.
+if grep -q '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$' "$web/CMakeCache.txt" 2>/dev/null; then
+    rm -rf "$web/CMakeCache.txt" "$web/CMakeFiles" "$web/build.ninja"
+fi
+if ! emcmake cmake -S "$top" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
          -DANTENA_PAGE_TABLES="$top/build/tools/page_tables" -DANTENA_FONT_DIR="$web/fonts" \
-         >"$web/setup.log" 2>&1 ||
+         -DANTENA_WERROR=ON >"$web/setup.log" 2>&1 ||
    ! cmake --build "$web" -j 4 >>"$web/setup.log" 2>&1; then
     cat "$web/setup.log" >&2
     echo "web build failed in $web" >&2

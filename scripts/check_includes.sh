@@ -12,11 +12,11 @@ rules=(
     "console  |                                                | no"
     "calc     | console                                        | no"
     "analysis | calc console                                   | no"
-    "portable | console                                        | no"
+    "portable | calc console                                   | no"
     "posix    | app calc console analysis portable             | yes"
     "windows  | app calc console portable                      | yes"
     "web      | calc console portable                          | yes"
-    "app      | calc console analysis portable posix windows   | yes"
+    "app      | calc console analysis portable                 | no"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
 

@@ -3,11 +3,14 @@
 # Shared by ./run and ./test: install what is missing, then configure and build one tree.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libasound2-dev tmux python3)
+# What building and running the program needs (./run): the compiler and build tools, the
+# audio device's headers, and nec2c, which --analyze runs (a recommendation of the program,
+# as a package would have it, and small).
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev nec2c)
+# What the checks need besides (./test and scripts/check_*.sh).
+packages=("${run_packages[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
-packages+=(nec2c) # the antenna simulator behind --analyze, and its tests
-packages+=(valgrind clang-14 libclang-rt-14-dev) # the renderer under valgrind; libFuzzer targets
+packages+=(valgrind clang-14) # the renderer under valgrind; libFuzzer targets
 packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
 windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3)
@@ -16,10 +19,10 @@ arm64_packages=(g++-aarch64-linux-gnu qemu-user googletest)
 # The web edition: its compiler, the browser its tests drive, and the font of its console.
 web_packages=(emscripten chromium xfonts-terminus gzip)
 
-# install_missing [more packages...]: those of the main build and any given.
-install_missing() {
+# install_packages PACKAGE...: those not yet installed.
+install_packages() {
     local missing=()
-    for p in "${packages[@]}" "$@"; do
+    for p in "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -32,16 +35,35 @@ install_missing() {
         install -y -qq "${missing[@]}" >&2
 }
 
-# build_tree DIR [cmake options...]
+# install_missing [more packages...]: those of the checks and any given.
+install_missing() {
+    install_packages "${packages[@]}" "$@"
+}
+
+# build_tree DIR [cmake options...]: a tree of the checks, with warnings as errors and the
+# tests. It is configured every time, so that a tree ./run made takes the checks' options.
 build_tree() {
     local dir=$1
     shift
     mkdir -p "$dir"
     # Quiet when all is well; the whole log when something fails.
+    if ! cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DANTENA_WERROR=ON \
+             -DBUILD_TESTING=ON "$@" >"$dir/setup.log" 2>&1 ||
+       ! cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-6}" >>"$dir/setup.log" 2>&1; then
+        cat "$dir/setup.log" >&2
+        echo "build failed in $dir" >&2
+        exit 1
+    fi
+}
+
+# build_program DIR: the program and its drawing alone, as a user builds them (./run); a
+# tree that is already there keeps its options.
+build_program() {
+    local dir=$1
+    mkdir -p "$dir"
     if ! { [ -f "$dir/build.ninja" ] ||
-           cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"; } \
-           >"$dir/setup.log" 2>&1 ||
-       ! cmake --build "$dir" -j 6 >>"$dir/setup.log" 2>&1; then
+           cmake -S "$top" -B "$dir" -G Ninja -DBUILD_TESTING=OFF; } >"$dir/setup.log" 2>&1 ||
+       ! cmake --build "$dir" --target antena antena_drawing >>"$dir/setup.log" 2>&1; then
         cat "$dir/setup.log" >&2
         echo "build failed in $dir" >&2
         exit 1

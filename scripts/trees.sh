@@ -5,8 +5,9 @@
 
 : "${top:?source scripts/setup.sh first}"
 
-# Warnings are errors in every tree of the checks; a user's own tree builds without.
-check_options=(-DANTENA_WERROR=ON)
+# Warnings are errors in every tree of the checks, and the tests are in (a tree ./run made
+# has neither); a user's own tree builds without -Werror.
+check_options=(-DANTENA_WERROR=ON -DBUILD_TESTING=ON)
 # Address and undefined-behaviour sanitizers; the thread sanitizer. The older switches are
 # passed too, for a tree of a version that has only those (CMake notes the unused one).
 address_options=(-DANTENA_SANITIZER=address -DANTENA_SANITIZE=ON)

@@ -1,7 +1,7 @@
 // The web edition's entry: the program assembled from the page's adapters, run again and
 // again. Every wait suspends the program and returns the page to its event loop.
 
-#include "calc/program.h"
+#include "portable/edition_runner.h"
 #include "web/page_display.h"
 #include "web/page_files.h"
 #include "web/page_launch.h"
@@ -15,33 +15,39 @@ namespace antena {
 namespace {
 
 PageFiles files;
+PageRunner runner;
 
-// One run of the program in the page.
-class PageEdition final : private SoundListener {
+// The page's canvas and keys as the program's console. A launched command runs nothing, so
+// the console is never handed over; the page has no bell and nothing to give back.
+class PageConsole final : public HostConsole {
   public:
-    PageEdition()
-        : sound_(this), program_({keys_, &display_, sound_.sound(), files, runner_, handover_,
-                                  pageEnvironment()}) {}
-
-    void run() {
-        program_.run();
-        display_.present(program_.screen());
-    }
-    const TextScreen& screen() const { return program_.screen(); }
+    void present(const TextScreen& screen) override { display_.present(screen); }
+    std::optional<Key> pollKey() override { return keys_.pollKey(); }
+    Key waitKey() override { return keys_.waitKey(); }
+    void handOver(const TextScreen&) override {}
+    void takeBack() override {}
+    void restore() override {}
 
   private:
-    // The screen is brought up to date whenever the program is about to wait for the sound.
-    void beforeWait() override { display_.present(program_.screen()); }
-
     PageDisplay display_;
     PageKeys keys_;
-    PageSound sound_;
-    PageRunner runner_;
-    PageHandover handover_;
-    Program program_;
 };
 
-const TextScreen* shown = nullptr;
+// The page's sound as an edition's: the audio worklet (or the page's timer, muted) plays
+// every note, and it starts with the first gesture, not when the program asks.
+class PageHostSound final : public HostSound {
+  public:
+    explicit PageHostSound(SoundListener* listener) : sound_(listener) {}
+    Sound& sound() override { return sound_.sound(); }
+    bool hasAudioDevice() const override { return true; }
+    bool muted() const override { return false; }
+    void openDevice() override {}
+
+  private:
+    PageSound sound_;
+};
+
+const EditionRunner* shown = nullptr;
 
 } // namespace
 } // namespace antena
@@ -61,16 +67,24 @@ EMSCRIPTEN_KEEPALIVE void antena_add_file(const char* name, const std::uint8_t* 
 
 // For the page's tests: the cell storage of the running program.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* antena_cell_storage() {
-    return antena::shown != nullptr ? antena::shown->storage().data() : nullptr;
+    const antena::TextScreen* screen = antena::shown != nullptr ? antena::shown->screen() : nullptr;
+    return screen != nullptr ? screen->storage().data() : nullptr;
 }
 }
 
 int main() {
     using namespace antena;
+    PageConsole console;
     for (;;) {
-        auto edition = std::make_unique<PageEdition>();
-        shown = &edition->screen();
-        edition->run();
+        EditionRunner edition(
+            {.console = console,
+             .makeSound =
+                 [](SoundListener* listener) { return std::make_unique<PageHostSound>(listener); },
+             .files = files,
+             .processes = runner,
+             .environment = pageEnvironment()});
+        shown = &edition;
+        edition.run();
         announceEndAndWait();
         shown = nullptr;
     }

@@ -14,12 +14,6 @@ class PageRunner : public ProcessRunner {
     }
 };
 
-class PageHandover : public ConsoleHandover {
-  public:
-    void handOver(const TextScreen&) override {}
-    void takeBack(const TextScreen&) override {}
-};
-
 // The environment of a run in the page: an interpreter is named, so that the launch counts
 // as done rather than failing for want of one.
 inline std::vector<StringValue> pageEnvironment() {

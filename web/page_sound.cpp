@@ -69,7 +69,7 @@ int chimeTickStream(std::uint16_t* out, int most) {
     Sound sound(&driver);
     driver.bind(sound);
     ChimeCounters counters;
-    PlayChime(sound, counters);
+    playChime(sound, counters);
     while (sound.playing()) ticks.push_back(sound.playerTick());
     const int n = std::min(most, static_cast<int>(ticks.size()));
     std::copy(ticks.begin(), ticks.begin() + n, out);

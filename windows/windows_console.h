@@ -9,6 +9,7 @@
 
 #include "console/keyboard.h"
 #include "console/text_screen.h"
+#include "portable/host_console.h"
 #include "windows/console_writer.h"
 #include "windows/key_records.h"
 
@@ -27,7 +28,7 @@ class ConsoleUnavailable : public std::runtime_error {
 
 struct WindowsConsoleState; // what the control handler sees
 
-class WindowsConsole final : public Display, public KeySource {
+class WindowsConsole final : public HostConsole {
   public:
     // Opens CONIN$ and CONOUT$ (so redirected standard handles do not matter), makes an
     // 80 x 25 buffer active and sets the input to key records without echo or line editing;
@@ -44,13 +45,13 @@ class WindowsConsole final : public Display, public KeySource {
 
     // The orderly end: the console's own buffer active again with its modes and cursor, the
     // last screen written into it, the cursor after it. Idempotent.
-    void restore();
+    void restore() override;
     // Brings the console up to date, then gives it to another program: the input in its
     // normal line mode, the cursor visible at the screen's cursor. Ctrl-C and Ctrl-Break
     // go to that program alone while it runs.
-    void handOver(const TextScreen& screen);
+    void handOver(const TextScreen& screen) override;
     // The program's modes again; nothing is redrawn, so what the other program wrote stays.
-    void takeBack();
+    void takeBack() override;
 
     // The handles a launched program gets as its standard input and output.
     void* inputHandle() const;

@@ -96,8 +96,13 @@ int run() {
     if (!directories.empty()) directories.push_back(directories.front() + "/..");
     HostFileReader files(directories);
     test::NothingRuns none; // the companion "runs" at once, as /bin/true would
-    Program program(
-        {console, &console, played, files, none, none, {StringValue("COMSPEC=/bin/true")}});
+    Program program({.keys = console,
+                     .display = &console,
+                     .sound = played,
+                     .files = files,
+                     .processes = none,
+                     .handover = none,
+                     .environment = {StringValue("COMSPEC=/bin/true")}});
     program.run();
     console.present(program.screen());
     return 0;

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const auto host = antena::makeHostSound(mute);
     if (std::strcmp(argv[1], "chime") == 0) {
         antena::ChimeCounters counters;
-        antena::PlayChime(host->sound(), counters);
+        antena::playChime(host->sound(), counters);
     } else if (std::strcmp(argv[1], "idle") == 0 && argc >= 3) {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
     } else {

@@ -127,7 +127,7 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
             const std::unique_ptr<HostSound> host = makeHostSound(false);
             host->sound().beep();
             ChimeCounters counters;
-            PlayChime(host->sound(), counters);
+            playChime(host->sound(), counters);
             host->sound().waitSoundDone();
             if (!host->hasAudioDevice() && readAll(audioPath).empty()) status = 11;
         }

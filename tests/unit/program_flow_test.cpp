@@ -46,7 +46,13 @@ struct FlowRun {
     FlowRun() { files.files["antena1.cdr"] = drawing(); }
 
     void run() {
-        program.emplace(ProgramAdapters{keys, nullptr, sound, files, runner, runner, environment});
+        program.emplace(ProgramAdapters{.keys = keys,
+                                        .display = nullptr,
+                                        .sound = sound,
+                                        .files = files,
+                                        .processes = runner,
+                                        .handover = runner,
+                                        .environment = environment});
         try {
             program->run();
         } catch (const OutOfKeys&) {

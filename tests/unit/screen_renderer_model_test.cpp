@@ -106,8 +106,13 @@ std::vector<std::string> runDialogue(ModelDisplay& display) {
     SoundPlayedAtOnce sound;
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
     test::NothingRuns none;
-    Program program(
-        {keys, &display, sound.sound, files, none, none, {StringValue("COMSPEC=/bin/true")}});
+    Program program({.keys = keys,
+                     .display = &display,
+                     .sound = sound.sound,
+                     .files = files,
+                     .processes = none,
+                     .handover = none,
+                     .environment = {StringValue("COMSPEC=/bin/true")}});
     program.run();
     display.present(program.screen());
     return display.frames();

@@ -140,7 +140,7 @@ TEST(SoundTiming, ChimeReturnsWhenTheEighthNoteStarts) {
     VirtualClock clock;
     Sound& sound = clock.sound;
     ChimeCounters counters;
-    PlayChime(sound, counters);
+    playChime(sound, counters);
     EXPECT_EQ(clock.now, 1u + 7u * 11u);
     EXPECT_EQ(sound.queuedNotes(), 32u);
     EXPECT_TRUE(sound.playing());
@@ -172,7 +172,7 @@ class RecordingOutput : public NoteOutput {
 TEST(Chime, MakesFortyRequestsFallingInFourSteps) {
     RecordingOutput output;
     ChimeCounters counters{3.5f, -7.0f}; // whatever they held before
-    PlayChime(output, counters);
+    playChime(output, counters);
     ASSERT_EQ(output.requests.size(), 40u);
     const int frequencies[] = {2999, 2399, 1799, 1199};
     const WorkingReal duration = 0.33; // the double constant, widened

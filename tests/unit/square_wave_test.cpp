@@ -156,7 +156,7 @@ TEST(RenderedChime, SoundsFortyNotesFor440TicksWithNoGap) {
     OfflineDevice device;
     Sound& sound = device.sound;
     ChimeCounters counters;
-    PlayChime(sound, counters);
+    playChime(sound, counters);
     sound.waitSoundDone();
     const float half = SquareWave::defaultAmplitude / 2;
     const std::vector<LoudStretch> loud = loudStretches(device.out, half);

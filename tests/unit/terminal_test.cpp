@@ -229,11 +229,11 @@ TEST(Terminal, TruecolorWhenAsked) {
 }
 
 TEST(Terminal, TruecolorIsAnnouncedByColorterm) {
-    EXPECT_TRUE(Terminal::announcesTruecolor("truecolor"));
-    EXPECT_TRUE(Terminal::announcesTruecolor("24bit"));
-    EXPECT_FALSE(Terminal::announcesTruecolor("yes"));
-    EXPECT_FALSE(Terminal::announcesTruecolor(""));
-    EXPECT_FALSE(Terminal::announcesTruecolor(nullptr));
+    EXPECT_TRUE(announcesTruecolor("truecolor"));
+    EXPECT_TRUE(announcesTruecolor("24bit"));
+    EXPECT_FALSE(announcesTruecolor("yes"));
+    EXPECT_FALSE(announcesTruecolor(""));
+    EXPECT_FALSE(announcesTruecolor(nullptr));
 }
 
 TEST(Terminal, KeysArriveDecodedAndInOrder) {

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     antena::Sound sound(&driver);
     driver.bind(sound);
     antena::ChimeCounters counters;
-    antena::PlayChime(sound, counters);
+    antena::playChime(sound, counters);
     while (!driver.quiet()) driver.renderChunk();
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr ||

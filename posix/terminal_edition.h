@@ -1,5 +1,5 @@
 // The interactive calculator on the controlling terminal, with sound and the companion
-// program: the run time wired to the host.
+// program.
 #pragma once
 
 #include "app/settings.h"
@@ -7,6 +7,6 @@
 namespace antena {
 
 // Runs the dialogue to its end; returns the exit status.
-int runInteractive(const Settings& settings);
+int runTerminalEdition(const Settings& settings);
 
 } // namespace antena

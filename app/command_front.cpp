@@ -1,28 +1,17 @@
+#include "app/command_front.h"
+
 #include "app/batch_entries.h"
 #include "app/command_line.h"
-#include "app/interactive.h"
 #include "app/print_mode.h"
-#include "app/settings.h"
 #include "portable/screen_renderer.h"
-#ifdef _WIN32
-#include "windows/console_output.h"
-#include "windows/files.h"
-#else
-#include "posix/file_reader.h"
-#include "posix/nec2c_simulator.h"
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
 
-using namespace antena;
-
+namespace antena {
 namespace {
 
 // The status after standard output has taken everything, or the failure reported: a broken
@@ -49,10 +38,11 @@ int printText(const std::string& text) {
     return finishOutput(0, error);
 }
 
-int run(const CommandLine& cl) {
-#ifdef _WIN32
-    Utf8ConsoleOutput output;
-#endif
+Settings hostSettings(bool muteOption, CommandHost& host) {
+    return readSettings(muteOption, host.environment(), host.defaultInterpreter());
+}
+
+int run(const CommandLine& cl, CommandHost& host) {
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help: return printText(usageText);
@@ -64,50 +54,35 @@ int run(const CommandLine& cl) {
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
     case CommandLine::Mode::PrintScreens: {
-        const Settings settings = readSettings(cl.mute);
+        const Settings settings = hostSettings(cl.mute, host);
         std::optional<ColorMode> colors;
-#ifdef _WIN32
-        // A console takes colours once it is asked to read SGR sequences.
-        if (!settings.noColor && output.enableColors())
+        if (!settings.noColor && host.outputTakesColors())
             colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
-        WindowsFileReader files(executableDirectory());
-#else
-        if (::isatty(STDOUT_FILENO) && !settings.noColor)
-            colors = settings.truecolor ? ColorMode::truecolor : ColorMode::ansi16;
-        HostFileReader files(installedDataDirectories());
-#endif
+        const std::unique_ptr<FileReader> files = host.dataFiles();
         BatchEntries entries(cl.entries, stdin);
-        PrintOutcome outcome = printScreens(entries, files, colors, stdout, stderr);
+        PrintOutcome outcome = printScreens(entries, *files, colors, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
-    case CommandLine::Mode::Analysis: {
+    case CommandLine::Mode::Analysis:
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
         if (!cl.analysis.analyze) {
             BatchEntries entries(cl.entries, stdin);
             return writeBuildSheets(entries, cl.analysis, cl.csv, stdout, stderr);
         }
-#ifdef _WIN32
-        std::fprintf(stderr, "antena: --analyze needs nec2c, which the Windows edition cannot "
-                             "run; write the deck with --nec and open it in a NEC-2 program\n");
-        return 1;
-#else
-        Nec2cSimulator nec2c;
-        return runAnalysis(cl.entries, cl.analysis, cl.csv, nec2c, stdout, stderr);
-#endif
-    }
+        return host.analyze(cl.entries, cl.analysis, cl.csv, stdout, stderr);
     case CommandLine::Mode::Interactive: break;
     }
-    return runInteractive(readSettings(cl.mute));
+    return host.runInteractive(hostSettings(cl.mute, host));
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int runCommandLine(const std::vector<std::string_view>& arguments, CommandHost& host) {
     // Whatever escapes (a thread that cannot be made, a terminal that went away while
     // hang-ups are ignored): by the time it is caught here the terminal has been given back
     // by the objects that held it; one line says what happened.
     try {
-        return run(parseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)));
+        return run(parseCommandLine(arguments), host);
     } catch (const std::exception& e) {
         std::string what = e.what();
         if (what.rfind("antena: ", 0) != 0) what = "antena: " + what;
@@ -117,3 +92,5 @@ int main(int argc, char** argv) {
     }
     return 1;
 }
+
+} // namespace antena

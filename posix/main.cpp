@@ -1,0 +1,36 @@
+// The POSIX terminal edition's entry: the command-line program on this host's terminal,
+// files, processes and nec2c.
+#include "app/command_front.h"
+#include "posix/file_reader.h"
+#include "posix/nec2c_simulator.h"
+#include "posix/process_runner.h"
+#include "posix/terminal_edition.h"
+
+#include <unistd.h>
+
+namespace antena {
+namespace {
+
+class PosixHost final : public CommandHost {
+  public:
+    std::vector<StringValue> environment() override { return hostEnvironment(); }
+    StringValue defaultInterpreter() override { return "/bin/sh"; }
+    bool outputTakesColors() override { return ::isatty(STDOUT_FILENO) != 0; }
+    std::unique_ptr<FileReader> dataFiles() override {
+        return std::make_unique<HostFileReader>(installedDataDirectories());
+    }
+    int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
+                bool csv, std::FILE* out, std::FILE* err) override {
+        Nec2cSimulator nec2c;
+        return runAnalysis(entries, request, csv, nec2c, out, err);
+    }
+    int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
+};
+
+} // namespace
+} // namespace antena
+
+int main(int argc, char** argv) {
+    antena::PosixHost host;
+    return antena::runCommandLine(std::vector<std::string_view>(argv + 1, argv + argc), host);
+}
