@@ -21,10 +21,9 @@ constexpr double efficiencyRoundingBound = 1.0116;
 
 } // namespace
 
-std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, Single designMHz,
-                                                        const AntennaResults& results,
-                                                        const DeckOptions& options,
-                                                        AntennaSimulator& simulator) {
+std::variant<AnalysedDesign, std::string>
+analyseDesign(std::string_view entry, Single designMHz, const AntennaResults& results,
+              const DeckOptions& options, AntennaSimulator& simulator, const StudyRequest& study) {
     if (auto problem = deckProblem(designMHz, results, options)) return *problem;
     DeckOptions freeSpace = options;
     freeSpace.ground.reset();
@@ -80,6 +79,13 @@ std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, 
         design.groundSweep = std::move(std::get<std::vector<GroundFigures>>(ground));
         design.elevation = std::get<ElevationCut>(
             elevationCut(groundOutput.frequencies[frequencies.size() / 2], groundCutPoints));
+    }
+    if (study.match || study.bandwidth) {
+        auto studied = studyMatch(designMHz, results, freeSpace, atDesign(design).feedImpedance,
+                                  study.match, simulator);
+        if (auto* problem = std::get_if<std::string>(&studied)) return *problem;
+        design.study = std::move(std::get<MatchStudy>(studied));
+        design.studyRequest = study;
     }
     return design;
 }

@@ -13,6 +13,8 @@ const char* const usageText =
     "       antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
     "                        [--height M [--ground EPS,SIGMA|perfect]]\n"
     "                        [--timeout SECONDS] FREQ...\n"
+    "       antena --analyze --match [--bandwidth] [--build-sheet] FREQ...\n"
+    "       antena --build-sheet [--csv] [--units imperial] FREQ...\n"
     "\n"
     "Computes the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
     "\n"
@@ -33,6 +35,12 @@ const char* const usageText =
     "              element diameter (default by band, 20 mm from 10 to 30 MHz)\n"
     "  --pattern FILE.svg\n"
     "              with --analyze: write the radiation patterns as polar plots\n"
+    "  --match     with --analyze: design a match to 50 ohm coax and simulate it\n"
+    "  --bandwidth with --analyze: the SWR < 2 and < 1.5 bands from a sweep\n"
+    "  --build-sheet\n"
+    "              the cut list (alone, or with --nec or --analyze)\n"
+    "  --units metric|imperial\n"
+    "              lengths of the cut list and the match (default metric)\n"
     "  --height M  with --analyze: also horizontal at M metres over average ground\n"
     "              (take-off angle, gain there, feed impedance)\n"
     "  --ground EPS,SIGMA|perfect\n"
@@ -93,7 +101,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (auto problem = analysisProblem(cl.analysis, csv, cl.entries.size())) {
         cl.mode = CommandLine::Mode::Invalid;
         cl.problem = *problem + " (try 'antena --help')";
-    } else if (cl.analysis.deck || cl.analysis.analyze) {
+    } else if (cl.analysis.deck || cl.analysis.analyze || cl.analysis.buildSheet) {
         cl.mode = CommandLine::Mode::Analysis;
         cl.csv = csv;
     } else if (csv && cl.entries.empty()) {
