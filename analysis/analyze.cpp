@@ -3,6 +3,8 @@
 #include "analysis/nec_output.h"
 
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace antena {
 namespace {
@@ -21,16 +23,34 @@ constexpr double efficiencyRoundingBound = 1.0116;
 
 } // namespace
 
-std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, Single designMHz,
-                                                        const AntennaResults& results,
-                                                        const DeckOptions& options,
-                                                        AntennaSimulator& simulator) {
+std::variant<AnalysedDesign, std::string>
+analyseDesign(std::string_view entry, Single designMHz, const AntennaResults& results,
+              const DeckOptions& options, AntennaSimulator& simulator, const StudyRequest& study) {
     if (auto problem = deckProblem(designMHz, results, options)) return *problem;
     DeckOptions freeSpace = options;
     freeSpace.ground.reset();
     freeSpace.cuts = PatternCuts::FreeSpace;
     freeSpace.aluminiumLoss = true;
+    // The lossless run (for the efficiency) and the run over ground need nothing of the
+    // design run: they go at once, so that the analysis takes about one run's time.
+    DeckOptions lossless = freeSpace;
+    lossless.aluminiumLoss = false;
+    lossless.cuts = PatternCuts::Horizontal;
+    auto losslessFuture = std::async(
+        std::launch::async, [&] { return simulated(designMHz, results, lossless, simulator); });
+    DeckOptions overGround = options;
+    overGround.cuts = PatternCuts::OverGround;
+    overGround.aluminiumLoss = true;
+    std::optional<std::future<std::variant<NecOutput, std::string>>> groundFuture;
+    if (options.ground)
+        groundFuture = std::async(std::launch::async, [&] {
+            return simulated(designMHz, results, overGround, simulator);
+        });
     auto parsed = simulated(designMHz, results, freeSpace, simulator);
+    // Every run is waited for before any return, so none outlives what it refers to.
+    auto losslessRun = losslessFuture.get();
+    std::optional<std::variant<NecOutput, std::string>> groundRun;
+    if (groundFuture) groundRun = groundFuture->get();
     if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
     const NecOutput& output = std::get<NecOutput>(parsed);
     const std::vector<double> frequencies = sweepFrequencies(designMHz);
@@ -39,10 +59,6 @@ std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, 
     auto& sweep = std::get<std::vector<AnalysisFigures>>(figures);
 
     // The radiation efficiency: the same antenna once more without the aluminium's loss.
-    DeckOptions lossless = freeSpace;
-    lossless.aluminiumLoss = false;
-    lossless.cuts = PatternCuts::Horizontal;
-    auto losslessRun = simulated(designMHz, results, lossless, simulator);
     if (auto* problem = std::get_if<std::string>(&losslessRun)) return *problem;
     auto peaks =
         horizontalPeaks(std::get<NecOutput>(losslessRun), frequencies, options.patternPoints);
@@ -67,19 +83,22 @@ std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, 
     design.horizontal = std::move(horizontal);
     design.vertical = std::move(vertical);
 
-    if (options.ground) {
-        DeckOptions overGround = options;
-        overGround.cuts = PatternCuts::OverGround;
-        overGround.aluminiumLoss = true;
-        auto groundRun = simulated(designMHz, results, overGround, simulator);
-        if (auto* problem = std::get_if<std::string>(&groundRun)) return *problem;
-        const NecOutput& groundOutput = std::get<NecOutput>(groundRun);
+    if (groundRun) {
+        if (auto* problem = std::get_if<std::string>(&*groundRun)) return *problem;
+        const NecOutput& groundOutput = std::get<NecOutput>(*groundRun);
         auto ground = groundFigures(groundOutput, frequencies, groundCutPoints);
         if (auto* problem = std::get_if<std::string>(&ground)) return *problem;
         design.ground = options.ground;
         design.groundSweep = std::move(std::get<std::vector<GroundFigures>>(ground));
         design.elevation = std::get<ElevationCut>(
             elevationCut(groundOutput.frequencies[frequencies.size() / 2], groundCutPoints));
+    }
+    if (study.match || study.bandwidth) {
+        auto studied = studyMatch(designMHz, results, freeSpace, atDesign(design).feedImpedance,
+                                  study.match, simulator);
+        if (auto* problem = std::get_if<std::string>(&studied)) return *problem;
+        design.study = std::move(std::get<MatchStudy>(studied));
+        design.studyRequest = study;
     }
     return design;
 }

@@ -10,9 +10,11 @@
 
 namespace antena {
 
+// With `study`, the further runs of the match and the bandwidth, through the same simulator.
 std::variant<AnalysedDesign, std::string> analyseDesign(std::string_view entry, Single designMHz,
                                                         const AntennaResults& results,
                                                         const DeckOptions& options,
-                                                        AntennaSimulator& simulator);
+                                                        AntennaSimulator& simulator,
+                                                        const StudyRequest& study = {});
 
 } // namespace antena

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/match_report.h"
 #include "calc/csv_text.h"
 #include "console/numeric_types.h"
 
@@ -57,6 +58,11 @@ std::string formatReport(const AnalysedDesign& d) {
                "dipole's or whose radiation efficiency is low)\n";
     for (const std::string& w : designWarnings(atDesign(d))) out += "warning: " + w + '\n';
     if (d.ground) out += formatGroundReport(d);
+    if (d.study) {
+        std::vector<double> frequencies;
+        for (const AnalysisFigures& a : d.sweep) frequencies.push_back(a.frequencyMHz);
+        out += formatMatchReport(*d.study, d.designMHz, frequencies, d.studyRequest.units);
+    }
     return out;
 }
 
@@ -96,6 +102,13 @@ const char* const analysisCsvHeader =
     "beamwidth_elevation_deg,lobe_azimuth_deg,lobe_elevation_deg,efficiency_pct,marks,"
     "height_m,ground_permittivity,ground_conductivity_s_m,takeoff_deg,takeoff_gain_dbi,"
     "ground_front_to_back_db,ground_feed_r_ohm,ground_feed_x_ohm,ground_swr_50\n";
+
+std::string analysisCsvHeaderWith(const StudyRequest& study) {
+    std::string header = analysisCsvHeader;
+    if (!study.match && !study.bandwidth) return header;
+    header.pop_back();
+    return header + matchCsvColumns(study.match, study.units) + '\n';
+}
 
 std::string formatCsvRows(const AnalysedDesign& d) {
     std::string out;
@@ -154,6 +167,9 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         } else {
             out += ",,,,,,,,,";
         }
+        if (d.study)
+            out += matchCsvFields(*d.study, d.studyRequest.match, a.frequencyMHz,
+                                  d.studyRequest.units);
         out += '\n';
     }
     return out;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "analysis/figures.h"
+#include "analysis/lengths.h"
+#include "analysis/match.h"
 #include "analysis/nec_deck.h"
 
 #include <string>
@@ -10,6 +12,14 @@
 
 namespace antena {
 
+// The further runs asked for besides the design's: the match's forms and proofs (with the
+// bandwidth), or the bandwidth alone; lengths in `units`.
+struct StudyRequest {
+    bool match = false;
+    bool bandwidth = false;
+    Units units = Units::Metric;
+};
+
 struct AnalysedDesign {
     std::string_view entry; // as typed
     double designMHz = 0;   // the stored frequency
@@ -17,6 +27,8 @@ struct AnalysedDesign {
     int segments = 0;
     std::vector<AnalysisFigures> sweep; // the design frequency in the middle
     PlaneCut horizontal, vertical;      // the cuts at the design frequency
+    std::optional<MatchStudy> study;    // with a StudyRequest
+    StudyRequest studyRequest;
     // Over ground (--height): the model, the figures at each frequency of the sweep and the
     // elevation cut at the design frequency.
     std::optional<GroundModel> ground;
@@ -33,6 +45,8 @@ std::string formatReport(const AnalysedDesign& design);
 std::string formatGroundReport(const AnalysedDesign& design);
 
 extern const char* const analysisCsvHeader;
+// The header with the columns a study adds.
+std::string analysisCsvHeaderWith(const StudyRequest& study);
 // One row per frequency of the sweep.
 std::string formatCsvRows(const AnalysedDesign& design);
 

@@ -1,6 +1,7 @@
 #include "app/analysis_mode.h"
 
 #include "analysis/analyze.h"
+#include "analysis/build_sheet.h"
 #include "app/escaped_text.h"
 #include "app/print_mode.h"
 
@@ -94,9 +95,16 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         request.analyze = true;
         return true;
     }
+    for (auto [name, flag] : {std::pair{"--match", &AnalysisRequest::match},
+                              std::pair{"--bandwidth", &AnalysisRequest::bandwidth},
+                              std::pair{"--build-sheet", &AnalysisRequest::buildSheet}})
+        if (arg == name) {
+            request.*flag = true;
+            return true;
+        }
     for (std::string_view name : {std::string_view("--diameter"), std::string_view("--pattern"),
-                                  std::string_view("--height"), std::string_view("--ground"),
-                                  std::string_view("--timeout")}) {
+                                  std::string_view("--units"), std::string_view("--height"),
+                                  std::string_view("--ground"), std::string_view("--timeout")}) {
         std::optional<std::string_view> value;
         if (arg == name) {
             if (index + 1 >= arguments.size()) {
@@ -110,7 +118,15 @@ bool takeAnalysisOption(const std::vector<std::string_view>& arguments, std::siz
         } else {
             continue;
         }
-        if (name == "--timeout") {
+        if (name == "--units") {
+            if (*value == "metric")
+                request.units = Units::Metric;
+            else if (*value == "imperial")
+                request.units = Units::Imperial;
+            else
+                problem = "antena: --units is metric or imperial, not '" +
+                          escapeControlBytes(*value) + "'";
+        } else if (name == "--timeout") {
             if (auto seconds = readSeconds(*value))
                 request.timeoutSeconds = seconds;
             else
@@ -156,6 +172,15 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
         return "antena: --diameter and --pattern go with --nec or --analyze";
     if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    if ((r.match || r.bandwidth) && !r.analyze)
+        return "antena: --match and --bandwidth go with --analyze";
+    if (r.buildSheet && r.analyze && csv)
+        return "antena: --build-sheet does not go into the CSV of --analyze (--build-sheet --csv "
+               "gives the cut list as CSV)";
+    if (r.buildSheet && !r.deck && !r.analyze && entries == 0)
+        return "antena: --build-sheet needs at least one FREQ";
+    if (r.units && !r.buildSheet && !r.match)
+        return "antena: --units goes with --build-sheet or --match";
     if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
     if ((r.groundEps || r.perfectGround) && !r.heightM)
         return "antena: --ground goes with --height";
@@ -176,8 +201,45 @@ int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE*
         reportFailure(err, entry, *problem);
         return 1;
     }
-    writeText(out, writeNecDeck(v.frequencyMHz, v.results, options));
+    std::string deck = writeNecDeck(v.frequencyMHz, v.results, options);
+    if (request.buildSheet)
+        deck = withComments(deck, formatBuildSheet(buildSheet(v.frequencyMHz, v.results),
+                                                   request.units.value_or(Units::Metric)));
+    writeText(out, deck);
     return outputStatus(0, out, err);
+}
+
+int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool csv, std::FILE* out,
+                     std::FILE* err) {
+    const Units units = request.units.value_or(Units::Metric);
+    int status = 0;
+    bool written = false;
+    if (csv) writeText(out, buildSheetCsvHeader(units));
+    while (const auto next = entries.next()) {
+        const std::string_view entry = *next;
+        auto values = entryValues(entry);
+        std::string problem;
+        if (auto* p = std::get_if<std::string>(&values))
+            problem = *p;
+        else if (auto p2 = buildSheetProblem(std::get<EntryValues>(values).frequencyMHz))
+            problem = *p2;
+        if (!problem.empty()) {
+            reportFailure(err, entry, problem);
+            status = 1;
+            continue;
+        }
+        const EntryValues& v = std::get<EntryValues>(values);
+        const BuildSheet sheet = buildSheet(v.frequencyMHz, v.results);
+        if (csv) {
+            writeText(out, formatBuildSheetCsv(entry, sheet, units));
+        } else {
+            if (written) writeText(out, "\n");
+            writeText(out, formatBuildSheet(sheet, units));
+            written = true;
+        }
+    }
+    if (reportReadError(entries, err)) status = 1;
+    return outputStatus(status, out, err);
 }
 
 std::string failureLine(std::string_view entry, const std::string& message) {
@@ -214,6 +276,10 @@ class JobSimulator final : public AntennaSimulator {
     bool missing_ = false;
 };
 
+StudyRequest studyOf(const AnalysisRequest& r) {
+    return {r.match, r.bandwidth, r.units.value_or(Units::Metric)};
+}
+
 void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulator) {
     try {
         auto values = entryValues(job.entry);
@@ -223,8 +289,9 @@ void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulat
         }
         const EntryValues& v = std::get<EntryValues>(values);
         JobSimulator jobSimulator(simulator);
-        auto analysed = analyseDesign(job.entry, v.frequencyMHz, v.results,
-                                      optionsFor(v.frequencyMHz, v, request), jobSimulator);
+        auto analysed =
+            analyseDesign(job.entry, v.frequencyMHz, v.results,
+                          optionsFor(v.frequencyMHz, v, request), jobSimulator, studyOf(request));
         job.missing = jobSimulator.missing();
         if (auto* problem = std::get_if<std::string>(&analysed))
             job.problem = std::move(*problem);
@@ -247,7 +314,7 @@ class ParallelAnalysis {
 
     // Reads the entries as room comes free; false once no more are wanted.
     void run(EntrySource& entries) {
-        if (csv_) writeText(out_, analysisCsvHeader);
+        if (csv_) writeText(out_, analysisCsvHeaderWith(studyOf(request_)));
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -358,6 +425,17 @@ class ParallelAnalysis {
         } else {
             if (reported_) writeText(out_, "\n");
             writeText(out_, formatReport(design));
+            if (request_.buildSheet) {
+                // The stored values again from the entry: the design keeps only its figures.
+                const auto values = entryValues(job->entry);
+                if (const auto* v = std::get_if<EntryValues>(&values)) {
+                    writeText(out_, "\n");
+                    writeText(out_,
+                              formatBuildSheet(buildSheet(v->frequencyMHz, v->results,
+                                                          design.study ? &*design.study : nullptr),
+                                               studyOf(request_).units));
+                }
+            }
             reported_ = true;
         }
         if (std::fflush(out_) != 0 && writeError_ == 0) writeError_ = errno;

@@ -2,6 +2,7 @@
 // and the polar plots, from the same stored values the screen shows.
 #pragma once
 
+#include "analysis/lengths.h"
 #include "analysis/simulator.h"
 #include "app/batch_entries.h"
 
@@ -19,7 +20,11 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
-    std::optional<double> heightM;                      // --height: over ground
+    bool match = false;            // --match: the match to 50 ohm, designed and simulated
+    bool bandwidth = false;        // --bandwidth: the SWR bands from a sweep
+    bool buildSheet = false;       // --build-sheet: the cut list
+    std::optional<Units> units;    // --units metric|imperial
+    std::optional<double> heightM; // --height: over ground
     std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
     bool perfectGround = false;                         // --ground perfect
     std::optional<double> timeoutSeconds; // --timeout: each simulator run's time limit
@@ -37,6 +42,9 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& request, bool 
 // Exit status 0 when everything asked for was written, 1 otherwise.
 int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
               std::FILE* err);
+// --build-sheet without --nec or --analyze: the cut list of each entry, as text or CSV.
+int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool csv, std::FILE* out,
+                     std::FILE* err);
 // Each entry's analysis is one job; jobs run on up to `workers` threads at once (0: one per
 // processor), at most twice as many are held at a time however many entries come, and each
 // one's report (or failure) is written as soon as it and all before it are done, in entry

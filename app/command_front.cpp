@@ -68,6 +68,10 @@ int run(const CommandLine& cl, CommandHost& host) {
     }
     case CommandLine::Mode::Analysis:
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
+        if (!cl.analysis.analyze) {
+            BatchEntries entries(cl.entries, stdin);
+            return writeBuildSheets(entries, cl.analysis, cl.csv, stdout, stderr);
+        }
         return host.analyze(cl.entries, cl.analysis, cl.csv, stdout, stderr);
     case CommandLine::Mode::Interactive: break;
     }

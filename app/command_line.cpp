@@ -13,6 +13,7 @@ const char* const usageText =
     "Usage: antena [--mute]\n"
     "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
     "  or:  antena --nec [--diameter MM] FREQ\n"
+    "  or:  antena --build-sheet [--csv] [--units imperial] FREQ...\n"
 #else
     "Usage: antena [--mute] [--no-color] [--ascii]\n"
     "  or:  antena [--csv] [--no-color] [--ascii] FREQ...\n"
@@ -20,6 +21,8 @@ const char* const usageText =
     "  or:  antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
     "                        [--height M [--ground EPS,SIGMA|perfect]]\n"
     "                        [--timeout SECONDS] FREQ...\n"
+    "  or:  antena --analyze --match [--bandwidth] [--build-sheet] FREQ...\n"
+    "  or:  antena --build-sheet [--csv] [--units imperial] FREQ...\n"
 #endif
     "\n"
     "Compute the dimensions of a five-element Yagi antenna for a frequency in MHz.\n"
@@ -59,10 +62,16 @@ const char* const usageText =
     "  --ground=EPS,SIGMA|perfect\n"
     "                     with --height: the ground's dielectric constant and\n"
     "                       conductivity in S/m (default 13,0.005), or perfect\n"
+    "  --match            with --analyze: design a match to 50 ohm coax and\n"
+    "                       simulate it\n"
+    "  --bandwidth        with --analyze: the SWR < 2 and < 1.5 bands from a sweep\n"
     "  --timeout=SECONDS  with --analyze: the time limit of each nec2c run\n"
     "                       (default 10 s, plus 20 s per frequency for each 1000\n"
     "                       segments cubed)\n"
 #endif
+    "  --build-sheet      the cut list (alone, or with --nec or --analyze)\n"
+    "  --units=metric|imperial\n"
+    "                     lengths of the cut list and the match (default metric)\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and licence and exit\n"
     "\n"
@@ -154,7 +163,7 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (auto problem = analysisProblem(cl.analysis, csv, cl.entries.size())) {
         cl.mode = CommandLine::Mode::Invalid;
         cl.problem = *problem + " (try 'antena --help')";
-    } else if (cl.analysis.deck || cl.analysis.analyze) {
+    } else if (cl.analysis.deck || cl.analysis.analyze || cl.analysis.buildSheet) {
         cl.mode = CommandLine::Mode::Analysis;
         cl.csv = csv;
     } else if (csv && cl.entries.empty()) {

@@ -12,6 +12,10 @@ _antena() {
     --diameter | --height | --timeout)
         return
         ;;
+    --units)
+        COMPREPLY=($(compgen -W "metric imperial" -- "$cur"))
+        return
+        ;;
     --ground)
         COMPREPLY=($(compgen -W "perfect 13,0.005" -- "$cur"))
         return
@@ -21,7 +25,7 @@ _antena() {
 
     if [[ $cur == -* ]]; then
         local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern
-            --height --ground --timeout --help --version -h -V --"
+            --height --ground --timeout --match --bandwidth --build-sheet --units --help --version -h -V --"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     fi
 } &&

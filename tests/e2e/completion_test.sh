@@ -37,6 +37,8 @@ antena --analyze --pattern |plot.svg
 antena --di|--diameter
 antena --analyze --hei|--height
 antena --analyze --ti|--timeout
+antena --bu|--build-sheet
+antena --build-sheet --units i|imperial
 antena --analyze --height 10 --ground p|perfect
 CASES
 

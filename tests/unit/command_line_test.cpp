@@ -72,10 +72,12 @@ TEST(CommandLine, HelpAndVersionText) {
             ++n;
         return n;
     };
-    std::vector<std::string> options = {"--csv", "--mute",     "--no-color", "--ascii",
-                                        "--nec", "--diameter", "-h, --help", "-V, --version"};
+    std::vector<std::string> options = {
+        "--csv",      "--mute",     "--no-color",    "--ascii",       "--nec",
+        "--diameter", "-h, --help", "-V, --version", "--build-sheet", "--units"};
 #ifndef _WIN32
-    options.insert(options.end(), {"--analyze", "--pattern", "--height", "--ground", "--timeout"});
+    options.insert(options.end(), {"--analyze", "--pattern", "--height", "--ground", "--timeout",
+                                   "--match", "--bandwidth"});
 #else
     EXPECT_EQ(help.find("--analyze"), std::string::npos);
 #endif

@@ -1,0 +1,153 @@
+#include "analysis/build_sheet.h"
+
+#include "analysis/formatted_text.h"
+#include "calc/csv_text.h"
+
+#include <cstdio>
+
+namespace antena {
+namespace {
+
+std::string padded(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+std::string right(std::string s, std::size_t width) {
+    if (s.size() < width) s.insert(0, width - s.size(), ' ');
+    return s;
+}
+
+std::string formName(MatchForm form) {
+    switch (form) {
+    case MatchForm::TransformerWithCapacitor: return "match A (transformer and capacitor)";
+    case MatchForm::TransformerTrimmed: return "match B (trimmed element and transformer)";
+    case MatchForm::Hairpin: return "match C (hairpin)";
+    }
+    return "match";
+}
+
+} // namespace
+
+std::optional<std::string> buildSheetProblem(Single designMHz) {
+    if (!(designMHz > 0))
+        return std::string("the frequency must be above zero to build an antenna");
+    return std::nullopt;
+}
+
+BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const MatchStudy* study) {
+    BuildSheet sheet;
+    sheet.designMHz = designMHz;
+    double previous = 0;
+    for (const YagiElement& e : yagiElements(results)) {
+        sheet.elements.push_back({e.name, e.length, e.boomPosition, e.boomPosition - previous});
+        previous = e.boomPosition;
+    }
+    const double driven = sheet.elements[drivenElement].length;
+    if (driven > feedGapMetres) sheet.drivenHalf = (driven - feedGapMetres) / 2;
+    sheet.boom = results.overallLength;
+    sheet.balun = results.length066;
+    if (study) {
+        for (const ProvenMatch& m : study->matches) {
+            const std::string name = formName(m.form);
+            if (m.form != MatchForm::TransformerWithCapacitor) {
+                sheet.match.push_back({name + ": driven element", m.drivenMetres, 1});
+                if (m.drivenMetres > feedGapMetres)
+                    sheet.match.push_back(
+                        {name + ": driven element half", (m.drivenMetres - feedGapMetres) / 2, 2});
+            }
+            if (m.form == MatchForm::Hairpin)
+                sheet.match.push_back(
+                    {name + ": hairpin, element to shorting bar", m.hairpinMetres, 1});
+            else
+                sheet.match.push_back(
+                    {name + ": 75-ohm coax, velocity factor 0.66", m.transformerMetres, 2});
+        }
+    }
+    return sheet;
+}
+
+std::string formatBuildSheet(const BuildSheet& s, Units units) {
+    std::string out =
+        formattedText("Cut list for %g MHz, in %s\n", s.designMHz,
+                      units == Units::Metric ? "metres and millimetres" : "feet and inches");
+    const std::size_t w = lengthText(0, units, true).size();
+    out += "  " + padded("element", 15) + right("full length", w) + "  " + right("half", w) + "  " +
+           right("from the reflector", w) + '\n';
+    for (const CutElement& e : s.elements) {
+        out += "  " + padded(std::string(e.name), 15) + lengthText(e.length, units, true) + "  " +
+               lengthText(e.length / 2, units, true) + "  " +
+               lengthText(e.boomPosition, units, true) + '\n';
+    }
+    if (s.drivenHalf)
+        out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) +
+               ", the 56 mm feed gap between them\n";
+    else
+        out += "  driven element halves: none, the 56 mm feed gap is as long as the element\n";
+    out += "  boom: " + lengthText(s.boom, units) + " from the reflector to director 3\n";
+    out += "  balun: " + lengthText(s.balun, units) +
+           " of coax, velocity factor 0.66 (half-wave 4:1 balun)\n";
+    for (const CutPiece& p : s.match) {
+        out += "  " + p.what + ": ";
+        if (p.count > 1) out += formattedText("%d x ", p.count);
+        out += lengthText(p.length, units) + '\n';
+    }
+    return out;
+}
+
+std::string buildSheetCsvHeader(Units units) {
+    return formattedText("entry,design_mhz,piece,count,length_%s\n", lengthSuffix(units));
+}
+
+std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Units units) {
+    std::string out;
+    auto row = [&](std::string_view what, int count, double metres) {
+        appendCsvField(out, entry);
+        out += ',';
+        appendShortest(out, static_cast<Single>(s.designMHz));
+        out += ',';
+        appendCsvField(out, what);
+        out += formattedText(",%d,", count);
+        appendShortest(out, lengthFigure(metres, units));
+        out += '\n';
+    };
+    for (const CutElement& e : s.elements) row(e.name, 1, e.length);
+    if (s.drivenHalf) row("driven element half", 2, *s.drivenHalf);
+    for (const CutElement& e : s.elements)
+        row(std::string(e.name) + " from the reflector", 1, e.boomPosition);
+    row("boom", 1, s.boom);
+    row("balun", 1, s.balun);
+    for (const CutPiece& p : s.match) row(p.what, p.count, p.length);
+    return out;
+}
+
+std::string withComments(std::string_view deck, std::string_view sheet) {
+    std::string out;
+    std::size_t at = 0;
+    // After the deck's own comments, before the CE that ends them.
+    for (std::size_t line = 0; line < deck.size();) {
+        std::size_t end = deck.find('\n', line);
+        if (end == std::string_view::npos) end = deck.size();
+        if (deck.substr(line, 2) == "CE") {
+            at = line;
+            break;
+        }
+        line = end + 1;
+    }
+    out.append(deck.substr(0, at));
+    for (std::size_t line = 0; line < sheet.size();) {
+        std::size_t end = sheet.find('\n', line);
+        if (end == std::string_view::npos) end = sheet.size();
+        // Without the sheet's indent, so that the cards stay within 80 columns.
+        std::string_view text = sheet.substr(line, end - line);
+        if (text.substr(0, 2) == "  ") text.remove_prefix(2);
+        out += "CM ";
+        out.append(text);
+        out += '\n';
+        line = end + 1;
+    }
+    out.append(deck.substr(at));
+    return out;
+}
+
+} // namespace antena

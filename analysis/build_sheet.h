@@ -1,0 +1,57 @@
+// The cut list a builder works from, from the same stored values the screen shows: each
+// element's full and half length, the driven element's two halves beside the feed gap, the
+// places along the boom, the boom, the balun and, when one was designed, the match.
+#pragma once
+
+#include "analysis/lengths.h"
+#include "analysis/match.h"
+#include "calc/antenna_dimensions.h"
+#include "console/numeric_types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace antena {
+
+constexpr double feedGapMetres = 0.056; // the screen's "56 mm"
+
+struct CutElement {
+    std::string_view name;
+    double length = 0;       // tip to tip, metres
+    double boomPosition = 0; // from the reflector, metres
+    double spacing = 0;      // from the element before it (0 for the reflector)
+};
+
+struct CutPiece {
+    std::string what;
+    double length = 0; // metres
+    int count = 1;
+};
+
+struct BuildSheet {
+    double designMHz = 0;
+    std::vector<CutElement> elements; // reflector, driven element, three directors
+    std::optional<double> drivenHalf; // each half beside the feed gap; none if it leaves none
+    double boom = 0;                  // the stored overall length
+    double balun = 0;                 // the stored half wave of coax
+    std::vector<CutPiece> match;      // the pieces of each proven match, in its order
+};
+
+// Why there is nothing to build, if so (a frequency not above zero).
+std::optional<std::string> buildSheetProblem(Single designMHz);
+
+BuildSheet buildSheet(Single designMHz, const AntennaResults& results,
+                      const MatchStudy* study = nullptr);
+
+std::string formatBuildSheet(const BuildSheet& sheet, Units units);
+
+// One row per piece: entry, design frequency, the piece, how many, its length.
+std::string buildSheetCsvHeader(Units units);
+std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& sheet, Units units);
+
+// The sheet as comment cards at the head of a deck, so that the deck still reads.
+std::string withComments(std::string_view deck, std::string_view sheet);
+
+} // namespace antena

@@ -1,0 +1,20 @@
+// Lengths as a builder reads them: metres and millimetres, or feet and inches.
+#pragma once
+
+#include <string>
+
+namespace antena {
+
+enum class Units { Metric, Imperial };
+
+constexpr double metresPerInch = 0.0254; // exact, by definition
+
+// "10.563 m (10563 mm)", or "34 ft 7.87 in" (the inches rounded to a hundredth first).
+// Aligned, the figures keep their widths, for a table.
+std::string lengthText(double metres, Units units, bool aligned = false);
+
+// The figure for a CSV column: metres or inches, and the column name's ending ("m", "in").
+double lengthFigure(double metres, Units units);
+const char* lengthSuffix(Units units);
+
+} // namespace antena

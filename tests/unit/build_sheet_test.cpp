@@ -1,0 +1,233 @@
+#include "analysis/build_sheet.h"
+#include "analysis/match_report.h"
+#include "app/print_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace antena {
+namespace {
+
+EntryValues values(std::string_view entry) {
+    return std::get<EntryValues>(entryValues(entry));
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(BuildSheet, PlacesAddUpToTheBoomAndHalvesToTheElement) {
+    for (const char* entry : {"1.8", "14.2", "144.3", "1296"}) {
+        const EntryValues v = values(entry);
+        const BuildSheet s = buildSheet(v.frequencyMHz, v.results);
+        ASSERT_EQ(s.elements.size(), 5u);
+        // The stored values, element by element, as the screen shows them.
+        const Single stored[] = {v.results.length150, v.results.length143, v.results.length138,
+                                 v.results.length134, v.results.length132};
+        double spacings = 0;
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(s.elements[i].length, stored[i]) << entry;
+            spacings += s.elements[i].spacing;
+            if (i) {
+                EXPECT_GT(s.elements[i].spacing, 0) << entry;
+            }
+        }
+        EXPECT_EQ(s.elements.front().boomPosition, 0);
+        EXPECT_EQ(s.boom, v.results.overallLength);
+        EXPECT_EQ(s.elements.back().boomPosition, s.boom) << entry;
+        // Three short gaps and the long one: the boom, to the rounding of its single.
+        EXPECT_NEAR(spacings, s.boom, 1e-6 * s.boom) << entry;
+        EXPECT_NEAR(spacings, 3.0 * v.results.gap588 + v.results.gap70, 1e-6 * s.boom);
+        ASSERT_TRUE(s.drivenHalf) << entry;
+        EXPECT_NEAR(2 * *s.drivenHalf + 0.056, v.results.length143, 1e-12) << entry;
+        EXPECT_EQ(s.balun, v.results.length066);
+    }
+}
+
+TEST(BuildSheet, AFeedGapLongerThanTheElementLeavesNoHalves) {
+    // 143 / 2600 = 55 mm, under the 56 mm gap: nothing negative to cut.
+    const EntryValues v = values("2600");
+    const BuildSheet s = buildSheet(v.frequencyMHz, v.results);
+    EXPECT_FALSE(s.drivenHalf);
+    const std::string text = formatBuildSheet(s, Units::Metric);
+    EXPECT_NE(text.find("halves: none"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-0."), std::string::npos) << text;
+    EXPECT_EQ(formatBuildSheetCsv("2600", s, Units::Metric).find("half"), std::string::npos);
+    EXPECT_TRUE(buildSheetProblem(values("-14.2").frequencyMHz));
+    EXPECT_FALSE(buildSheetProblem(v.frequencyMHz));
+}
+
+TEST(Lengths, MetricAndImperialText) {
+    const struct {
+        double metres;
+        const char* metric;
+        const char* imperial;
+    } cases[] = {
+        {10.56338, "10.563 m (10563 mm)", "34 ft 7.88 in"},
+        {0.0254, "0.025 m (25 mm)", "0 ft 1.00 in"},
+        {0.3048, "0.305 m (305 mm)", "1 ft 0.00 in"},
+        {0.30479, "0.305 m (305 mm)", "1 ft 0.00 in"}, // 11.9996 in rounds up to a foot
+        {1, "1.000 m (1000 mm)", "3 ft 3.37 in"},
+        {0.056, "0.056 m (56 mm)", "0 ft 2.20 in"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lengthText(c.metres, Units::Metric), c.metric);
+        EXPECT_EQ(lengthText(c.metres, Units::Imperial), c.imperial);
+    }
+    EXPECT_EQ(lengthFigure(0.0254, Units::Imperial), 1);
+    EXPECT_EQ(lengthFigure(2.5, Units::Metric), 2.5);
+}
+
+// Every "N ft M in" of the imperial sheet against the millimetres of the metric one, line by
+// line: the same length, to the rounding of the two texts (0.5 mm and 0.005 in).
+TEST(BuildSheet, ImperialFiguresAreTheMetricOnesConverted) {
+    for (const char* entry : {"3.6", "14.2", "50.1", "432.1"}) {
+        const EntryValues v = values(entry);
+        const BuildSheet s = buildSheet(v.frequencyMHz, v.results);
+        const auto metric = lines(formatBuildSheet(s, Units::Metric));
+        const auto imperial = lines(formatBuildSheet(s, Units::Imperial));
+        ASSERT_EQ(metric.size(), imperial.size());
+        int compared = 0;
+        for (std::size_t i = 1; i < metric.size(); ++i) {
+            std::vector<double> mm, inches;
+            std::istringstream m(metric[i]), in(imperial[i]);
+            std::vector<std::string> mw, iw;
+            for (std::string w; m >> w;) mw.push_back(w);
+            for (std::string w; in >> w;) iw.push_back(w);
+            for (std::size_t k = 1; k < mw.size(); ++k)
+                // The feed gap is the screen's "56 mm" in both.
+                if ((mw[k] == "mm" || mw[k] == "mm)" || mw[k] == "mm),") &&
+                    !(k + 1 < mw.size() && mw[k + 1] == "feed"))
+                    mm.push_back(std::atof(mw[k - 1].c_str() + (mw[k - 1][0] == '(')));
+            for (std::size_t k = 3; k < iw.size(); ++k)
+                if ((iw[k] == "in" || iw[k] == "in,") && iw[k - 2] == "ft")
+                    inches.push_back(std::atof(iw[k - 3].c_str()) * 12 +
+                                     std::atof(iw[k - 1].c_str()));
+            ASSERT_EQ(mm.size(), inches.size()) << metric[i] << "\n" << imperial[i];
+            for (std::size_t k = 0; k < mm.size(); ++k) {
+                EXPECT_NEAR(inches[k] * 25.4, mm[k], 0.5 + 0.005 * 25.4) << metric[i] << "\n"
+                                                                         << imperial[i];
+                ++compared;
+            }
+        }
+        EXPECT_GE(compared, 18) << entry; // 5 x 3 in the table, the halves, boom, balun
+        // The CSV: the same lengths, in metres or in inches of exactly 25.4 mm.
+        const auto rowsM = lines(formatBuildSheetCsv(entry, s, Units::Metric));
+        const auto rowsI = lines(formatBuildSheetCsv(entry, s, Units::Imperial));
+        ASSERT_EQ(rowsM.size(), rowsI.size());
+        for (std::size_t i = 0; i < rowsM.size(); ++i) {
+            const double metres = std::atof(rowsM[i].substr(rowsM[i].rfind(',') + 1).c_str());
+            const double in = std::atof(rowsI[i].substr(rowsI[i].rfind(',') + 1).c_str());
+            EXPECT_NEAR(in * 0.0254, metres, 1e-12 * std::max(1.0, metres)) << rowsM[i];
+            EXPECT_EQ(rowsM[i].substr(0, rowsM[i].rfind(',')),
+                      rowsI[i].substr(0, rowsI[i].rfind(',')));
+        }
+    }
+    EXPECT_EQ(buildSheetCsvHeader(Units::Imperial), "entry,design_mhz,piece,count,length_in\n");
+}
+
+TEST(BuildSheet, InTheDeckAsCommentCards) {
+    const EntryValues v = values("14.2");
+    const std::string deck = writeNecDeck(v.frequencyMHz, v.results, [] {
+        DeckOptions o;
+        o.diameterMm = 20;
+        return o;
+    }());
+    for (Units units : {Units::Metric, Units::Imperial}) {
+        const std::string sheet = formatBuildSheet(buildSheet(v.frequencyMHz, v.results), units);
+        const auto cards = lines(withComments(deck, sheet));
+        const auto plain = lines(deck);
+        EXPECT_EQ(cards.size(), plain.size() + lines(sheet).size());
+        std::size_t ce = 0;
+        while (ce < cards.size() && cards[ce].substr(0, 2) == "CM") ++ce;
+        ASSERT_LT(ce, cards.size());
+        EXPECT_EQ(cards[ce], "CE");
+        // Everything after the comments as it was.
+        EXPECT_EQ(
+            std::vector<std::string>(cards.begin() + static_cast<std::ptrdiff_t>(ce), cards.end()),
+            std::vector<std::string>(plain.end() - static_cast<std::ptrdiff_t>(cards.size() - ce),
+                                     plain.end()));
+        for (const std::string& c : cards) EXPECT_LE(c.size(), 80u) << c;
+    }
+}
+
+SwrSweep flat(double design, double swr) {
+    SwrSweep s;
+    for (int i = -20; i <= 20; ++i) {
+        s.mhz.push_back(design * (1 + i / 400.0));
+        s.swr.push_back(std::abs(i) <= 8 ? swr : 3);
+        s.feed.emplace_back(50, 0);
+    }
+    return s;
+}
+
+TEST(MatchReport, TableAndColumnsFromTheProofs) {
+    MatchStudy s;
+    s.feed = {24.6, 18.2};
+    s.designedDriven = 10.07;
+    s.plain = flat(14.2, 2.37);
+    s.balun = balunAdvice(s.feed);
+    ProvenMatch a;
+    a.form = MatchForm::TransformerWithCapacitor;
+    a.feed = s.feed;
+    a.capacitorPf = 616;
+    a.transformerMetres = 3.4834;
+    a.proof = flat(14.2, 1.14);
+    ProvenMatch c;
+    c.form = MatchForm::Hairpin;
+    c.drivenMetres = 9.667;
+    c.feed = {21.5, -24.7};
+    c.hairpinLineOhm = 399.4;
+    c.hairpinReactanceOhm = 43.5;
+    c.hairpinMetres = 0.364;
+    c.proof = flat(14.2, 1.01);
+    s.matches = {a, c};
+    const std::vector<double> f = {13.916, 14.058, 14.2, 14.342, 14.484};
+    const std::string text = formatMatchReport(s, 14.2, f, Units::Metric);
+    const auto l = lines(text);
+    auto line = [&](const char* start) {
+        for (const std::string& x : l)
+            if (x.rfind(start, 0) == 0) return x;
+        return std::string();
+    };
+    EXPECT_NE(line("  SWR against 50 ohm").find(">14.200"), std::string::npos) << text;
+    EXPECT_EQ(line("  as designed "),
+              "  as designed            2.37     2.37     2.37     2.37     2.37");
+    EXPECT_NE(line("  through A").find("1.14     1.14"), std::string::npos) << text;
+    EXPECT_NE(line("  through C").find("1.01"), std::string::npos) << text;
+    // sqrt(100 W / 24.6 ohm) = 2.016 A through 18.2 ohm: 36.7 V.
+    EXPECT_NE(text.find("616 pF in series at the feed (37 V rms across it at 100 W)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("403 mm shorter"), std::string::npos) << text;
+    EXPECT_NE(text.find("step-up of 8.1"), std::string::npos) << text;
+    for (const std::string& x : l) EXPECT_LE(x.size(), 260u);
+    // Imperial: the trim in inches.
+    EXPECT_NE(formatMatchReport(s, 14.2, f, Units::Imperial).find("15.87 in shorter"),
+              std::string::npos);
+
+    // One field per column, with the match and with the bandwidth alone; B left empty.
+    for (bool withMatches : {true, false}) {
+        const std::string columns = matchCsvColumns(withMatches, Units::Imperial);
+        const std::string fields = matchCsvFields(s, withMatches, 14.2, Units::Imperial);
+        EXPECT_EQ(std::count(columns.begin(), columns.end(), ','),
+                  std::count(fields.begin(), fields.end(), ','))
+            << columns << "\n"
+            << fields;
+        EXPECT_EQ(columns.find("_m,"), std::string::npos);
+        if (withMatches) {
+            EXPECT_EQ(fields.rfind(",1.14,,1.01,616.0,", 0), 0u) << fields;
+            EXPECT_NE(columns.find("match_c_hairpin_in"), std::string::npos);
+            EXPECT_NE(fields.find(",14.331,"), std::string::npos) << fields; // 0.364 m in inches
+        }
+    }
+}
+
+} // namespace
+} // namespace antena
