@@ -6,6 +6,7 @@
 #include "app/print_mode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -273,7 +274,38 @@ class JobSimulator final : public AntennaSimulator {
 
   private:
     AntennaSimulator& inner_;
-    bool missing_ = false;
+    std::atomic<bool> missing_{false}; // a job's runs may go at once
+};
+
+// At most `limit` runs at once, whichever jobs and threads they come from (one job may run
+// several of its decks at once).
+class BoundedSimulator final : public AntennaSimulator {
+  public:
+    BoundedSimulator(AntennaSimulator& inner, unsigned limit) : inner_(inner), free_(limit) {}
+    std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+        {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [&] { return free_ > 0; });
+            --free_;
+        }
+        struct Release {
+            BoundedSimulator& owner;
+            ~Release() {
+                {
+                    const std::lock_guard lock(owner.mutex_);
+                    ++owner.free_;
+                }
+                owner.freed_.notify_one();
+            }
+        } release{*this};
+        return inner_.simulate(deck);
+    }
+
+  private:
+    AntennaSimulator& inner_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    unsigned free_;
 };
 
 StudyRequest studyOf(const AnalysisRequest& r) {
@@ -484,7 +516,8 @@ class ParallelAnalysis {
 int runAnalysis(EntrySource& entries, const AnalysisRequest& request, bool csv,
                 AntennaSimulator& simulator, std::FILE* out, std::FILE* err, unsigned workers) {
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
-    ParallelAnalysis analysis(request, csv, simulator, out, err, workers);
+    BoundedSimulator bounded(simulator, workers);
+    ParallelAnalysis analysis(request, csv, bounded, out, err, workers);
     analysis.run(entries);
     int status = analysis.status();
     if (reportReadError(entries, err)) status = 1;
