@@ -69,9 +69,15 @@ const char* const usageText =
     "                       (default 10 s, plus 20 s per frequency for each 1000\n"
     "                       segments cubed)\n"
 #endif
+#ifdef _WIN32
+    "  --build-sheet      the cut list (alone, or with --nec)\n"
+    "  --units=metric|imperial\n"
+    "                     lengths of the cut list (default metric)\n"
+#else
     "  --build-sheet      the cut list (alone, or with --nec or --analyze)\n"
     "  --units=metric|imperial\n"
     "                     lengths of the cut list and the match (default metric)\n"
+#endif
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and licence and exit\n"
     "\n"
