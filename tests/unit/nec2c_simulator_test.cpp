@@ -145,10 +145,11 @@ TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
                     "echo y > sub/deeper/z; sleep 30 & echo $! >> '" +
                         pids + "'; echo $$ >> '" + pids + "'; while :; do wait; done");
     const auto started = std::chrono::steady_clock::now();
-    const std::string failure = failureOf(Nec2cSimulator(stubborn, 0.3).simulate("EN\n"));
+    // Long enough for the script to have started all it starts, on a loaded machine too.
+    const std::string failure = failureOf(Nec2cSimulator(stubborn, 1.5).simulate("EN\n"));
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(failure, stubborn + " did not finish within 0.3 s and was ended (--timeout "
+    EXPECT_EQ(failure, stubborn + " did not finish within 1.5 s and was ended (--timeout "
                                   "SECONDS allows longer)");
     EXPECT_LT(took, 20) << "the run was never ended";
     std::ifstream in(pids);
