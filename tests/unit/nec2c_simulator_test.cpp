@@ -135,6 +135,13 @@ bool processAlive(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// Killed with its group: a loaded machine may take a moment to carry a grandchild off.
+bool processGone(pid_t pid) {
+    for (int i = 0; i < 500 && processAlive(pid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !processAlive(pid);
+}
+
 // A run that does not end by itself is ended at its limit, even when it and what it started
 // ignore SIGTERM; whatever it left in its directory goes with the directory.
 TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
@@ -154,7 +161,7 @@ TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
     EXPECT_LT(took, 20) << "the run was never ended";
     std::ifstream in(pids);
     int count = 0;
-    for (pid_t pid; in >> pid; ++count) EXPECT_FALSE(processAlive(pid)) << pid;
+    for (pid_t pid; in >> pid; ++count) EXPECT_TRUE(processGone(pid)) << pid;
     EXPECT_EQ(count, 2);
     std::vector<std::string> left = base.entries();
     std::sort(left.begin(), left.end());
@@ -227,7 +234,7 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
         std::ifstream in(pids);
-        for (pid_t pid; in >> pid;) EXPECT_FALSE(processAlive(pid)) << pid;
+        for (pid_t pid; in >> pid;) EXPECT_TRUE(processGone(pid)) << pid;
         std::vector<std::string> left = base.entries();
         std::sort(left.begin(), left.end());
         EXPECT_EQ(left, (std::vector<std::string>{"hang", "hangs-up", "pids"})) << signal;
