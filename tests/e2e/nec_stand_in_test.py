@@ -134,7 +134,10 @@ class Run:
         check(not control_bytes(bytes(self.err)),
               "%s: control bytes on standard error: %r" % (what, bytes(self.err)))
         check(not self.left_behind(), "%s: left in TMPDIR: %s" % (what, self.left_behind()))
-        time.sleep(0.05)
+        # Killed with their group, they may take a moment to go on a loaded machine.
+        deadline = time.monotonic() + 5
+        while self.survivors() and time.monotonic() < deadline:
+            time.sleep(0.05)
         check(not self.survivors(), "%s: processes left: %s" % (what, self.survivors()))
         for p in self.survivors():
             os.kill(p, signal.SIGKILL)
