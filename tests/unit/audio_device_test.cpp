@@ -272,10 +272,17 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
             // loaded machine may take seconds to reopen, play and close the device again.
             for (int i = 0; i < 2000 && threadCount() != before + threads; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const auto size = std::filesystem::file_size(audioPath);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return threadCount() == before + threads &&
-                   std::filesystem::file_size(audioPath) == size;
+            if (threadCount() != before + threads) return false;
+            // The driver's file takes its last buffer when the device is closed, a moment
+            // after the device's thread has gone: then it stays still, where an open device
+            // would write a buffer every few milliseconds.
+            for (int i = 0; i < 20; ++i) {
+                const auto size = std::filesystem::file_size(audioPath);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (std::filesystem::file_size(audioPath) == size)
+                    return threadCount() == before + threads;
+            }
+            return false;
         };
         // (Waiting for the sound to be done would end the device's use: that is the end.)
         auto played = [&] {
