@@ -1,7 +1,7 @@
 #include "analysis/build_sheet.h"
 
 #include "analysis/formatted_text.h"
-#include "calc/csv_text.h"
+#include "portable/csv_text.h"
 
 #include <cstdio>
 
@@ -61,7 +61,8 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
                     {name + ": hairpin, element to shorting bar", m.hairpinMetres, 1});
             else
                 sheet.match.push_back(
-                    {name + ": 75-ohm coax, velocity factor 0.66", m.transformerMetres, 2});
+                    {name + formattedText(": 75-ohm coax, velocity factor %g", coaxVelocityFactor),
+                     m.transformerMetres, 2});
         }
     }
     return sheet;
@@ -81,12 +82,15 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
     }
     if (s.drivenHalf)
         out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) +
-               ", the 56 mm feed gap between them\n";
+               formattedText(", the %d mm feed gap between them\n", feedGapMillimetres);
     else
-        out += "  driven element halves: none, the 56 mm feed gap is as long as the element\n";
+        out += formattedText(
+            "  driven element halves: none, the %d mm feed gap is as long as the element\n",
+            feedGapMillimetres);
     out += "  boom: " + lengthText(s.boom, units) + " from the reflector to director 3\n";
     out += "  balun: " + lengthText(s.balun, units) +
-           " of coax, velocity factor 0.66 (half-wave 4:1 balun)\n";
+           formattedText(" of coax, velocity factor %g (half-wave %g:1 balun)\n",
+                         coaxVelocityFactor, balunRatio);
     for (const CutPiece& p : s.match) {
         out += "  " + p.what + ": ";
         if (p.count > 1) out += formattedText("%d x ", p.count);

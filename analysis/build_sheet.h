@@ -6,6 +6,7 @@
 #include "analysis/lengths.h"
 #include "analysis/match.h"
 #include "calc/antenna_dimensions.h"
+#include "calc/design_constants.h"
 #include "console/numeric_types.h"
 
 #include <optional>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace antena {
-
-constexpr double feedGapMetres = 0.056; // the screen's "56 mm"
 
 struct CutElement {
     std::string_view name;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/nec_output.h"
+#include "calc/design_constants.h"
 
 #include <complex>
 #include <optional>
@@ -32,7 +33,6 @@ std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut);
 double standingWaveRatio(std::complex<double> load, double line);
 
 constexpr double coaxImpedance = 50;
-constexpr double balunRatio = 4; // the half-wave coaxial balun: the coax sees a quarter
 
 struct AnalysisFigures {
     double frequencyMHz = 0;

@@ -12,13 +12,9 @@
 
 namespace antena {
 
-double freeSpaceWavelength(double mhz) {
-    return speedOfLight / mhz;
-}
-
 std::complex<double> lineInput(std::complex<double> load, double lineOhm, double electricalMetres,
                                double mhz) {
-    const double t = std::tan(2 * std::numbers::pi * electricalMetres / freeSpaceWavelength(mhz));
+    const double t = std::tan(2 * std::numbers::pi * electricalMetres / wavelengthMetres(mhz));
     const std::complex<double> j(0, 1);
     return lineOhm * (load + j * lineOhm * t) / (lineOhm + j * load * t);
 }
@@ -45,7 +41,7 @@ double twoWireImpedance(double spacing, double diameter) {
 }
 
 double shortedStubMetres(double reactance, double lineOhm, double mhz) {
-    return std::atan(reactance / lineOhm) * freeSpaceWavelength(mhz) / (2 * std::numbers::pi);
+    return std::atan(reactance / lineOhm) * wavelengthMetres(mhz) / (2 * std::numbers::pi);
 }
 
 BalunAdvice balunAdvice(std::complex<double> feed) {
@@ -206,7 +202,7 @@ std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const Antenna
                                                  AntennaSimulator& simulator) {
     Runs runs(designMHz, results, options, simulator);
     const double mhz = runs.mhz();
-    const double lambda = freeSpaceWavelength(mhz);
+    const double lambda = wavelengthMetres(mhz);
     MatchStudy study;
     study.feed = feed;
     study.designedDriven = results.length143;

@@ -77,10 +77,6 @@ std::string millimetreText(double mm) {
 
 } // namespace
 
-double wavelengthMetres(double frequencyMHz) {
-    return 299.792458 / frequencyMHz;
-}
-
 std::optional<int> chosenSegments(Single designMHz, const AntennaResults& results,
                                   double diameterMm) {
     if (!(designMHz > 0) || !(diameterMm > 0) || !std::isfinite(diameterMm)) return std::nullopt;

@@ -2,6 +2,7 @@
 // the centre of the driven element, in free space, with a frequency sweep around the design.
 #pragma once
 
+#include "analysis/lengths.h"
 #include "calc/antenna_dimensions.h"
 #include "console/numeric_types.h"
 
@@ -57,9 +58,6 @@ std::optional<int> chosenSegments(Single designMHz, const AntennaResults& result
 // The thickest element the rule can segment at this frequency, in millimetres, rounded down
 // to three significant digits (so that the figure quoted is itself accepted).
 double largestDiameterMm(Single designMHz, const AntennaResults& results);
-
-// Wavelength in metres at a frequency in MHz.
-double wavelengthMetres(double frequencyMHz);
 
 // Earth under the antenna: Sommerfeld-Norton ground, or a perfect one.
 struct GroundModel {

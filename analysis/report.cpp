@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "analysis/match_report.h"
-#include "calc/csv_text.h"
 #include "console/numeric_types.h"
+#include "portable/csv_text.h"
 
 namespace antena {
 namespace {

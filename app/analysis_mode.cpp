@@ -191,12 +191,12 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
 
 int writeDeck(std::string_view entry, const AnalysisRequest& request, std::FILE* out,
               std::FILE* err) {
-    auto values = entryValues(entry);
-    if (auto* problem = std::get_if<std::string>(&values)) {
-        reportFailure(err, entry, *problem);
+    const Result<EntryValues> values = entryValues(entry);
+    if (!values) {
+        reportFailure(err, entry, values.message());
         return 1;
     }
-    const EntryValues& v = std::get<EntryValues>(values);
+    const EntryValues& v = *values;
     const DeckOptions options = optionsFor(v.frequencyMHz, v, request);
     if (auto problem = deckProblem(v.frequencyMHz, v.results, options)) {
         reportFailure(err, entry, *problem);
@@ -218,18 +218,18 @@ int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool 
     if (csv) writeText(out, buildSheetCsvHeader(units));
     while (const auto next = entries.next()) {
         const std::string_view entry = *next;
-        auto values = entryValues(entry);
+        const Result<EntryValues> values = entryValues(entry);
         std::string problem;
-        if (auto* p = std::get_if<std::string>(&values))
-            problem = *p;
-        else if (auto p2 = buildSheetProblem(std::get<EntryValues>(values).frequencyMHz))
+        if (!values)
+            problem = values.message();
+        else if (auto p2 = buildSheetProblem(values->frequencyMHz))
             problem = *p2;
         if (!problem.empty()) {
             reportFailure(err, entry, problem);
             status = 1;
             continue;
         }
-        const EntryValues& v = std::get<EntryValues>(values);
+        const EntryValues& v = *values;
         const BuildSheet sheet = buildSheet(v.frequencyMHz, v.results);
         if (csv) {
             writeText(out, formatBuildSheetCsv(entry, sheet, units));
@@ -314,12 +314,12 @@ StudyRequest studyOf(const AnalysisRequest& r) {
 
 void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulator) {
     try {
-        auto values = entryValues(job.entry);
-        if (auto* problem = std::get_if<std::string>(&values)) {
-            job.problem = *problem;
+        const Result<EntryValues> values = entryValues(job.entry);
+        if (!values) {
+            job.problem = values.message();
             return;
         }
-        const EntryValues& v = std::get<EntryValues>(values);
+        const EntryValues& v = *values;
         JobSimulator jobSimulator(simulator);
         auto analysed =
             analyseDesign(job.entry, v.frequencyMHz, v.results,
@@ -459,8 +459,8 @@ class ParallelAnalysis {
             writeText(out_, formatReport(design));
             if (request_.buildSheet) {
                 // The stored values again from the entry: the design keeps only its figures.
-                const auto values = entryValues(job->entry);
-                if (const auto* v = std::get_if<EntryValues>(&values)) {
+                const Result<EntryValues> values = entryValues(job->entry);
+                if (const EntryValues* v = values ? &*values : nullptr) {
                     writeText(out_, "\n");
                     writeText(out_,
                               formatBuildSheet(buildSheet(v->frequencyMHz, v->results,

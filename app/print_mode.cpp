@@ -3,8 +3,9 @@
 #include "app/batch_entries.h"
 #include "app/escaped_text.h"
 #include "app/print_adapters.h"
-#include "calc/csv_text.h"
+#include "calc/entry_values.h"
 #include "calc/program.h"
+#include "portable/csv_text.h"
 #include "portable/screen_renderer.h"
 
 #include <array>
@@ -40,20 +41,7 @@ class EntryRun {
         });
     }
 
-    // Only the values: the entry goes through the line editor's rule, the field rule, the
-    // number reading and the computing steps as typed, but nothing is drawn or echoed.
-    std::optional<std::string> runValues(std::string_view entry) {
-        return guarded([&] {
-            program_.keyboard().takeTypedLine(entry);
-            if (program_.flow().readFrequency() != FlowState::ComputeAndShow) return false;
-            ProgramVariables& vars = program_.variables();
-            computeDimensions(vars.frequencyMHz, vars.results, program_.runTime());
-            return true;
-        });
-    }
-
     const TextScreen& screen() const { return program_.screen(); }
-    const ProgramVariables& variables() const { return program_.variables(); }
 
   private:
     bool ask(std::string_view entry) {
@@ -63,11 +51,10 @@ class EntryRun {
 
     template <class Steps> std::optional<std::string> guarded(Steps steps) {
         try {
-            if (!steps()) return "reads as zero, not a frequency";
+            if (!steps()) return std::string(readsAsZero);
         } catch (RunError& error) {
             program_.runTime().takeError(error);
-            return "error " + std::to_string(error.number) + " (" +
-                   std::string(errorMeaning(error.number)) + ")";
+            return runErrorText(error);
         }
         return std::nullopt;
     }
@@ -99,10 +86,6 @@ void flush(std::FILE* out, PrintOutcome& outcome) {
 }
 
 } // namespace
-
-std::string_view entryAsRead(std::string_view entry) {
-    return entry.substr(0, entry.find_first_of("\r\n"));
-}
 
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
                           std::FILE* out, std::FILE* err, const OutputCharset& charset) {
@@ -153,13 +136,6 @@ PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileRead
     return printScreens(listed, files, colors, out, err, charset);
 }
 
-std::variant<EntryValues, std::string> entryValues(std::string_view entry) {
-    NoFiles noFiles;
-    EntryRun run(noFiles);
-    if (auto problem = run.runValues(entry)) return *problem;
-    return EntryValues{run.variables().frequencyMHz, run.variables().results};
-}
-
 PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     PrintOutcome outcome;
     constexpr std::string_view header =
@@ -176,8 +152,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         used = 0;
         return written;
     };
-    NoFiles noFiles;
-    EntryRun run(noFiles);
+    EntryReader reader;
     for (;;) {
         // Rows typed at a terminal (or sent slowly down a pipe) come out as their lines end.
         if (used > 0 && entries.mayWait()) {
@@ -188,12 +163,13 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         const auto given = entries.next();
         if (!given) break;
         const std::string_view entry = entryAsRead(*given);
-        if (auto problem = run.runValues(entry)) {
+        const Result<EntryValues> read = reader.read(entry);
+        if (!read) {
             // In order with the rows before it, when both go to the same place.
             if (!putRows()) return outcome;
             flush(out, outcome);
             if (outcome.writeError != 0) return outcome;
-            reportFailure(err, *given, *problem);
+            reportFailure(err, *given, read.message());
             outcome.allPrinted = false;
             continue;
         }
@@ -202,7 +178,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
             if (!putRows()) return outcome;
             if (room > rows.size()) rows.resize(room); // an entry longer than any line
         }
-        const ProgramVariables& v = run.variables();
+        const EntryValues& v = *read;
         const AntennaResults& r = v.results;
         char* at = putCsvField(rows.data() + used, entry);
         for (Single value : {v.frequencyMHz, r.length150, r.length143, r.length138, r.length134,

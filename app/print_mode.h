@@ -2,7 +2,7 @@
 // interactive program runs, and its screen (or its stored values) is printed.
 #pragma once
 
-#include "calc/antenna_dimensions.h"
+#include "calc/entry_values.h"
 #include "console/screen_image.h"
 #include "portable/output_charset.h"
 
@@ -24,9 +24,6 @@ struct PrintOutcome {
 
 class EntrySource;
 
-// The entry as it is read: up to its first CR or LF, as typing Enter would end it.
-std::string_view entryAsRead(std::string_view entry);
-
 // The screen as it stands once each entry's results are written, as 25 lines of text. The
 // drawing is read once for all the entries. The glyphs are written in `charset`.
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
@@ -39,13 +36,5 @@ PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileRead
 // A header, then one row of the exact stored values per entry.
 PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);
 PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
-
-// The stored values one entry leaves, read and computed by the same steps as the screen's,
-// or the message for standard error.
-struct EntryValues {
-    Single frequencyMHz = 0;
-    AntennaResults results;
-};
-std::variant<EntryValues, std::string> entryValues(std::string_view entry);
 
 } // namespace antena

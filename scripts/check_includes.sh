@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 rules=(
     "console  |                                                | no"
     "calc     | console                                        | no"
-    "analysis | calc console                                   | no"
+    "analysis | calc console portable/csv_text.h               | no"
     "portable | calc console                                   | no"
     "posix    | app calc console analysis portable             | yes"
     "windows  | app calc console portable                      | yes"

@@ -4,7 +4,7 @@
 // printed.
 #include "analysis/analyze.h"
 #include "app/analysis_mode.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 #include "fuzz_check.h"
 
 #include <cstddef>
@@ -61,7 +61,7 @@ bool holdsNonFinite(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const EntryValues design = std::get<EntryValues>(entryValues("14.2"));
+    static const EntryValues design = entryValues("14.2").value();
     PrintedOutput simulator(std::string(reinterpret_cast<const char*>(data), size));
     // Eight directions a plane, as the seeds' decks ask for.
     const DeckOptions options{defaultDiameterMm(design.frequencyMHz), defaultSegments, 8};

@@ -2,7 +2,7 @@
 // efficiency against nec2c's own power budget, and the ground against decks written here by
 // hand from the design's formulas.
 #include "analysis/analyze.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@ bool nec2cInstalled() {
 }
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
 std::string run(Nec2cSimulator& nec2c, const std::string& deck) {

@@ -2,7 +2,7 @@
 #include "analysis/nec_deck.h"
 #include "analysis/nec_output.h"
 #include "analysis/report.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ std::vector<Card> readCards(const std::string& deck) {
 
 EntryValues values(std::string_view entry) {
     auto v = entryValues(entry);
-    EXPECT_TRUE(std::holds_alternative<EntryValues>(v));
-    return std::get<EntryValues>(v);
+    EXPECT_TRUE(v.ok()) << entry;
+    return v.ok() ? *v : EntryValues{};
 }
 
 TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
@@ -173,11 +173,15 @@ TEST(NecDeck, RefusesWhatCannotBeModelled) {
     EXPECT_TRUE(deckProblem(negative.frequencyMHz, negative.results, {20, 41, 360}));
 }
 
+// The bands' centres and both sides of every edge: 40 mm below 10 MHz, 20 mm to 30, 12 mm to
+// 100, 8 mm to 300, 5 mm to 1000, 2 mm to 3000, 1 mm to 6000, 0.5 mm above.
 TEST(NecDeck, DefaultDiameterByBand) {
     const struct {
         double mhz, mm;
-    } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8},
-                 {432, 5},  {1296, 2},  {2304, 2},  {5760, 1},  {10368, 0.5}};
+    } cases[] = {{3.6, 40},     {14.2, 20}, {28.5, 20},    {50.1, 12},   {144, 8},     {432, 5},
+                 {1296, 2},     {2304, 2},  {5760, 1},     {10368, 0.5}, {9.9999, 40}, {10, 20},
+                 {29.9999, 20}, {30, 12},   {99.9999, 12}, {100, 8},     {299.999, 8}, {300, 5},
+                 {999.99, 5},   {1000, 2},  {2999.9, 2},   {3000, 1},    {5999.9, 1},  {6000, 0.5}};
     for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
 }
 
@@ -220,7 +224,7 @@ TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
 TEST(NecSegmentation, TheDefaultFitsEverywhereFromOneMegahertzToTenGigahertz) {
     for (int step = 0; step <= 1600; ++step) {
         const auto mhz = static_cast<Single>(std::pow(10.0, step / 400.0));
-        const AntennaResults r = std::get<EntryValues>(entryValues(std::to_string(mhz))).results;
+        const AntennaResults r = entryValues(std::to_string(mhz)).value().results;
         const double mm = defaultDiameterMm(mhz);
         const auto n = chosenSegments(mhz, r, mm);
         ASSERT_TRUE(n) << mhz << " MHz, " << mm << " mm";

@@ -1,6 +1,6 @@
 #include "analysis/build_sheet.h"
 #include "analysis/match_report.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace antena {
 namespace {
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -3,7 +3,7 @@
 #include "analysis/match_report.h"
 #include "analysis/nec_output.h"
 #include "analysis/run_deck.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 #include "tests/support/circuit_simulator.h"
 
@@ -151,7 +151,7 @@ TEST(Bandwidth, BandsFromASweep) {
 }
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
 DeckOptions optionsFor(Single mhz) {

@@ -1,5 +1,5 @@
 #include "analysis/analyze.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 
 #include <gtest/gtest.h>
@@ -275,7 +275,7 @@ TEST(Nec2cSimulator, DefaultTimeLimitFromTheDecksSize) {
 TEST(Nec2cLive, FourteenMegahertzWithinPhysicalBounds) {
     if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
     TemporaryBase base;
-    auto values = std::get<EntryValues>(entryValues("14.2"));
+    auto values = entryValues("14.2").value();
     Nec2cSimulator nec2c;
     for (double diameter : {4.0, 20.0}) {
         auto analysed = analyseDesign("14.2", values.frequencyMHz, values.results,
@@ -312,7 +312,7 @@ TEST(Nec2cLive, SegmentsAreEnoughForAConvergedResult) {
     if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
     Nec2cSimulator nec2c;
     for (const char* entry : {"14.2", "144"}) {
-        auto values = std::get<EntryValues>(entryValues(entry));
+        auto values = entryValues(entry).value();
         const double diameter = defaultDiameterMm(values.frequencyMHz);
         std::vector<AnalysisFigures> runs[2];
         int i = 0;
