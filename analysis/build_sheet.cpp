@@ -29,10 +29,9 @@ std::string formName(MatchForm form) {
 
 } // namespace
 
-std::optional<std::string> buildSheetProblem(Single designMHz) {
-    if (!(designMHz > 0))
-        return std::string("the frequency must be above zero to build an antenna");
-    return std::nullopt;
+Result<void> checkBuildSheet(Single designMHz) {
+    if (!(designMHz > 0)) return Failure{"the frequency must be above zero to build an antenna"};
+    return {};
 }
 
 BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const MatchStudy* study) {
@@ -125,33 +124,17 @@ std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Uni
     return out;
 }
 
-std::string withComments(std::string_view deck, std::string_view sheet) {
-    std::string out;
-    std::size_t at = 0;
-    // After the deck's own comments, before the CE that ends them.
-    for (std::size_t line = 0; line < deck.size();) {
-        std::size_t end = deck.find('\n', line);
-        if (end == std::string_view::npos) end = deck.size();
-        if (deck.substr(line, 2) == "CE") {
-            at = line;
-            break;
-        }
-        line = end + 1;
-    }
-    out.append(deck.substr(0, at));
+NecDeck withSheet(NecDeck deck, std::string_view sheet) {
     for (std::size_t line = 0; line < sheet.size();) {
         std::size_t end = sheet.find('\n', line);
         if (end == std::string_view::npos) end = sheet.size();
         // Without the sheet's indent, so that the cards stay within 80 columns.
         std::string_view text = sheet.substr(line, end - line);
         if (text.substr(0, 2) == "  ") text.remove_prefix(2);
-        out += "CM ";
-        out.append(text);
-        out += '\n';
+        deck.comments.emplace_back(text);
         line = end + 1;
     }
-    out.append(deck.substr(at));
-    return out;
+    return deck;
 }
 
 } // namespace antena

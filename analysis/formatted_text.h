@@ -1,4 +1,4 @@
-// printf-style text of whatever length it comes to, for the match's cards and reports.
+// printf-style text of whatever length it comes to: no line of a report is ever cut short.
 #pragma once
 
 #include <cstdio>

@@ -12,7 +12,6 @@
 #include <complex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace antena {
@@ -84,9 +83,8 @@ struct MatchStudy {
 
 // The plain sweep, and with `withMatches` the three forms designed and each simulated again;
 // every run goes through `simulator`. The feed is the design run's at the design frequency.
-std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const AntennaResults& results,
-                                                 const DeckOptions& options,
-                                                 std::complex<double> feed, bool withMatches,
-                                                 AntennaSimulator& simulator);
+Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
+                              const DeckOptions& options, std::complex<double> feed,
+                              bool withMatches, AntennaSimulator& simulator);
 
 } // namespace antena
