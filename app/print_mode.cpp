@@ -1,7 +1,7 @@
 #include "app/print_mode.h"
 
 #include "app/batch_entries.h"
-#include "app/escaped_text.h"
+#include "app/output.h"
 #include "app/print_adapters.h"
 #include "calc/entry_values.h"
 #include "calc/program.h"
@@ -9,7 +9,6 @@
 #include "portable/screen_renderer.h"
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -66,29 +65,10 @@ class EntryRun {
     Program program_;
 };
 
-// The entry's own bytes never reach the terminal raw: a control byte in it could act there.
-void reportFailure(std::FILE* err, std::string_view entry, const std::string& message) {
-    std::string shown = escapeControlBytes(entry);
-    std::fprintf(err, "antena: entry '%s': %s\n", shown.c_str(), message.c_str());
-}
-
-// Writes all of the text or records why not; false once a write has failed.
-bool put(std::FILE* out, std::string_view text, PrintOutcome& outcome) {
-    if (std::fwrite(text.data(), 1, text.size(), out) == text.size()) return true;
-    outcome.writeError = errno != 0 ? errno : EIO;
-    return false;
-}
-
-// Everything buffered reaches the file, or the failure is recorded.
-void flush(std::FILE* out, PrintOutcome& outcome) {
-    if (outcome.writeError == 0 && std::fflush(out) != 0)
-        outcome.writeError = errno != 0 ? errno : EIO;
-}
-
 } // namespace
 
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
-                          std::FILE* out, std::FILE* err, const OutputCharset& charset) {
+                          Output& out, std::FILE* err, const OutputCharset& charset) {
     PrintOutcome outcome;
     ReadOnceFiles drawing(files);
     // Most rows (the drawing's) are the same from one entry to the next: each row's text is
@@ -99,8 +79,8 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
     bool anyLast = false;
     std::string text;
     for (;;) {
-        if (entries.mayWait()) flush(out, outcome); // each screen seen before the next line
-        if (outcome.writeError != 0) return outcome;
+        if (entries.mayWait()) out.flush(); // each screen seen before the next line
+        if (out.failed()) return outcome;
         const auto given = entries.next();
         if (!given) break;
         EntryRun run(drawing);
@@ -122,21 +102,20 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
             text += lastText[row];
         }
         anyLast = true;
-        if (!put(out, text, outcome)) return outcome;
+        if (!out.write(text)) return outcome;
     }
-    flush(out, outcome);
-    if (outcome.writeError == 0 && reportReadError(entries, err)) outcome.allPrinted = false;
+    if (out.flush() && reportReadError(entries, err)) outcome.allPrinted = false;
     return outcome;
 }
 
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err,
+                          std::optional<ColorMode> colors, Output& out, std::FILE* err,
                           const OutputCharset& charset) {
     ListedEntries listed(entries);
     return printScreens(listed, files, colors, out, err, charset);
 }
 
-PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
+PrintOutcome printCsv(EntrySource& entries, Output& out, std::FILE* err) {
     PrintOutcome outcome;
     constexpr std::string_view header =
         "entry,frequency_mhz,length150_m,length143_m,length138_m,length134_m,length132_m,"
@@ -148,7 +127,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     std::size_t used = header.copy(rows.data(), header.size());
     // False once a write has failed.
     auto putRows = [&] {
-        const bool written = put(out, std::string_view(rows.data(), used), outcome);
+        const bool written = out.write(std::string_view(rows.data(), used));
         used = 0;
         return written;
     };
@@ -156,9 +135,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
     for (;;) {
         // Rows typed at a terminal (or sent slowly down a pipe) come out as their lines end.
         if (used > 0 && entries.mayWait()) {
-            if (!putRows()) return outcome;
-            flush(out, outcome);
-            if (outcome.writeError != 0) return outcome;
+            if (!putRows() || !out.flush()) return outcome;
         }
         const auto given = entries.next();
         if (!given) break;
@@ -166,9 +143,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         const Result<EntryValues> read = reader.read(entry);
         if (!read) {
             // In order with the rows before it, when both go to the same place.
-            if (!putRows()) return outcome;
-            flush(out, outcome);
-            if (outcome.writeError != 0) return outcome;
+            if (!putRows() || !out.flush()) return outcome;
             reportFailure(err, *given, read.message());
             outcome.allPrinted = false;
             continue;
@@ -190,13 +165,11 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         used = static_cast<std::size_t>(at - rows.data());
         if (used >= block && !putRows()) return outcome;
     }
-    if (putRows()) flush(out, outcome);
-    if (outcome.writeError == 0 && reportReadError(entries, err)) outcome.allPrinted = false;
+    if (putRows() && out.flush() && reportReadError(entries, err)) outcome.allPrinted = false;
     return outcome;
 }
 
-PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out,
-                      std::FILE* err) {
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, Output& out, std::FILE* err) {
     ListedEntries listed(entries);
     return printCsv(listed, out, err);
 }

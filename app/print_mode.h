@@ -19,22 +19,22 @@ enum class ColorMode;
 
 struct PrintOutcome {
     bool allPrinted = true; // false when an entry read as zero or raised an error
-    int writeError = 0;     // the errno of the first failed write to `out`; printing stopped
 };
 
 class EntrySource;
+class Output;
 
 // The screen as it stands once each entry's results are written, as 25 lines of text. The
 // drawing is read once for all the entries. The glyphs are written in `charset`.
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
-                          std::FILE* out, std::FILE* err,
+                          Output& out, std::FILE* err,
                           const OutputCharset& charset = OutputCharset::utf8());
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err,
+                          std::optional<ColorMode> colors, Output& out, std::FILE* err,
                           const OutputCharset& charset = OutputCharset::utf8());
 
 // A header, then one row of the exact stored values per entry.
-PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);
-PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
+PrintOutcome printCsv(EntrySource& entries, Output& out, std::FILE* err);
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, Output& out, std::FILE* err);
 
 } // namespace antena

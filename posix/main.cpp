@@ -1,6 +1,5 @@
 // The POSIX terminal edition's entry: the command-line program on this host's terminal,
 // files, processes and nec2c.
-#include "app/batch_entries.h"
 #include "app/command_front.h"
 #include "posix/file_reader.h"
 #include "posix/locale_charset.h"
@@ -10,6 +9,7 @@
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -25,11 +25,18 @@ class PosixHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<HostFileReader>(installedDataDirectories());
     }
-    int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                bool csv, std::FILE* out, std::FILE* err) override {
-        Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
-        BatchEntries batch(entries, stdin);
-        return runAnalysis(batch, request, csv, nec2c, out, err);
+    HostFeatures features() override {
+        return hostSimulates | hostTerminal | hostTemporaryDirectory;
+    }
+    Result<std::unique_ptr<AntennaSimulator>>
+    simulator(std::optional<double> timeLimitSeconds) override {
+        return std::unique_ptr<AntennaSimulator>(
+            std::make_unique<Nec2cSimulator>("nec2c", timeLimitSeconds));
+    }
+    // As the signal would have ended the program, had it not been ignored.
+    void outputClosed() override {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
         const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
