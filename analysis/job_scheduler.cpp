@@ -6,8 +6,9 @@
 namespace antena {
 namespace {
 
-// The scheduler whose thread this is, if any.
+// The scheduler and the job whose thread this is, if any (0: none).
 thread_local const JobScheduler* ownScheduler = nullptr;
+thread_local unsigned long long ownJob = 0;
 
 } // namespace
 
@@ -26,14 +27,11 @@ unsigned JobScheduler::perProcessor() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool JobScheduler::onOwnThread() const {
-    return ownScheduler == this;
-}
-
-void JobScheduler::enqueue(Task task) {
+void JobScheduler::enqueue(std::function<void()> run) {
     std::unique_lock lock(mutex_);
-    std::deque<Task>& queue = onOwnThread() ? fromJobs_ : fromOutside_;
-    queue.push_back(std::move(task));
+    const unsigned long long parent = ownScheduler == this ? ownJob : 0;
+    std::deque<Task>& queue = parent != 0 ? fromJobs_ : fromOutside_;
+    queue.push_back({std::move(run), ++started_, parent});
     if (idle_ < fromJobs_.size() + fromOutside_.size() && threads_.size() < limit_) {
         try {
             threads_.emplace_back([this] { work(); });
@@ -41,8 +39,7 @@ void JobScheduler::enqueue(Task task) {
             if (threads_.empty()) { // no thread at all: the job runs here
                 Task now = std::move(queue.back());
                 queue.pop_back();
-                lock.unlock();
-                now();
+                runTask(std::move(now), lock);
                 return;
             }
         }
@@ -51,17 +48,26 @@ void JobScheduler::enqueue(Task task) {
     changed_.notify_all();
 }
 
-void JobScheduler::work() {
+void JobScheduler::runTask(Task task, std::unique_lock<std::mutex>& lock) {
+    const JobScheduler* const outerScheduler = ownScheduler;
+    const unsigned long long outerJob = ownJob;
+    lock.unlock();
     ownScheduler = this;
+    ownJob = task.number;
+    task.run();
+    ownScheduler = outerScheduler;
+    ownJob = outerJob;
+    lock.lock();
+}
+
+void JobScheduler::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         std::deque<Task>& queue = fromJobs_.empty() ? fromOutside_ : fromJobs_;
         if (!queue.empty()) {
             Task task = std::move(queue.front());
             queue.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
+            runTask(std::move(task), lock);
             continue;
         }
         if (closing_) return;
@@ -72,15 +78,16 @@ void JobScheduler::work() {
 }
 
 void JobScheduler::waitUntil(const bool& done) {
-    const bool own = onOwnThread();
+    const unsigned long long job = ownScheduler == this ? ownJob : 0;
     std::unique_lock lock(mutex_);
     while (!done) {
-        if (own && !fromJobs_.empty()) {
-            Task task = std::move(fromJobs_.front());
-            fromJobs_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
+        const auto own = job == 0 ? fromJobs_.end()
+                                  : std::find_if(fromJobs_.begin(), fromJobs_.end(),
+                                                 [&](const Task& t) { return t.parent == job; });
+        if (own != fromJobs_.end()) {
+            Task task = std::move(*own);
+            fromJobs_.erase(own);
+            runTask(std::move(task), lock);
             continue;
         }
         changed_.wait(lock);

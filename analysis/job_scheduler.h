@@ -2,8 +2,9 @@
 // simulator run happens on one of them, so however many entries, runs of one design or
 // further studies are under way, no more runs go at once than the scheduler has threads (one
 // per processor). A job may start jobs of its own and wait for them: while it waits, its
-// thread runs the jobs that jobs have started (never a new job from outside), so the bound
-// holds and no job waits for a thread that is itself waiting.
+// thread runs those of its own jobs that no thread has taken yet (never another job's, which
+// could keep it far longer than its own), so the bound holds and no job waits for a thread
+// that is itself waiting.
 #pragma once
 
 #include <condition_variable>
@@ -34,7 +35,7 @@ template <class T> class Job {
 
     // The value the job returned, or what it threw, thrown again.
     T get();
-    // Until the job is done (on one of the scheduler's threads, running started jobs meanwhile).
+    // Until the job is done (meanwhile a job's thread runs the jobs it started itself).
     void wait();
 
   private:
@@ -73,21 +74,27 @@ class JobScheduler {
 
   private:
     template <class T> friend class Job;
-    using Task = std::function<void()>;
+    struct Task {
+        std::function<void()> run;
+        unsigned long long number = 0; // of this job
+        unsigned long long parent = 0; // of the job that started it; 0: from outside
+    };
 
-    void enqueue(Task task);
+    void enqueue(std::function<void()> run);
     void work();
-    // Until `done` (read under the lock) holds; a thread of this scheduler runs started jobs
+    // Runs a task taken from its queue (the lock is let go meanwhile).
+    void runTask(Task task, std::unique_lock<std::mutex>& lock);
+    // Until `done` (read under the lock) holds; a job's thread runs its own queued jobs
     // meanwhile.
     void waitUntil(const bool& done);
     void finished() { changed_.notify_all(); }
-    bool onOwnThread() const;
 
     const unsigned limit_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Task> fromJobs_;    // started by jobs: their threads wait for them
+    std::deque<Task> fromJobs_;    // started by jobs: taken first
     std::deque<Task> fromOutside_; // started by the scheduler's user
+    unsigned long long started_ = 0;
     std::vector<std::thread> threads_;
     unsigned idle_ = 0;
     bool closing_ = false;

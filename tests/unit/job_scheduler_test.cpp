@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -42,9 +44,11 @@ TEST(JobScheduler, NoMoreRunAtOnceThanItsThreadsHoweverJobsNest) {
         {
             JobScheduler jobs(threads);
             std::vector<Job<int>> entries;
+            entries.reserve(12);
             for (int e = 0; e < 12; ++e)
                 entries.push_back(jobs.start([&jobs, &runs, e] {
                     std::vector<Job<int>> parts;
+                    parts.reserve(3);
                     for (int k = 0; k < 3; ++k)
                         parts.push_back(jobs.start([&jobs, &runs, e, k] {
                             Job<int> inner = jobs.start([&runs, e, k] { return runs.section(k); });
@@ -62,6 +66,50 @@ TEST(JobScheduler, NoMoreRunAtOnceThanItsThreadsHoweverJobsNest) {
             EXPECT_GT(runs.most(), 1) << "never more than one at once";
         }
     }
+}
+
+// A job waiting for its own runs takes no other job's: one entry's report must not wait for
+// another entry's slow run (here one that waits for the first entry to be done).
+TEST(JobScheduler, AWaitingJobRunsOnlyItsOwnJobs) {
+    JobScheduler jobs(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool firstRunning = false, slowQueued = false, firstDone = false, slowGaveUp = false;
+    auto when = [&](const bool& flag) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return flag; });
+    };
+    auto set = [&](bool& flag) {
+        {
+            const std::lock_guard lock(mutex);
+            flag = true;
+        }
+        changed.notify_all();
+    };
+    Job<int> first = jobs.start([&] {
+        set(firstRunning);
+        when(slowQueued);
+        Job<int> quick = jobs.start([] { return 1; });
+        const int value = quick.get();
+        set(firstDone);
+        return value;
+    });
+    when(firstRunning);
+    Job<int> second = jobs.start([&] {
+        Job<int> slow = jobs.start([&] {
+            std::unique_lock lock(mutex);
+            slowGaveUp =
+                !changed.wait_for(lock, std::chrono::seconds(20), [&] { return firstDone; });
+            return 2;
+        });
+        set(slowQueued);
+        // Busy a while before it waits: the slow run stays queued meanwhile, both threads busy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return slow.get();
+    });
+    EXPECT_EQ(first.get(), 1);
+    EXPECT_EQ(second.get(), 2);
+    EXPECT_FALSE(slowGaveUp) << "the first entry's thread ran the second's slow run";
 }
 
 TEST(JobScheduler, WhatAJobThrowsComesBackFromItsHandle) {
