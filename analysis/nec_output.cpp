@@ -147,8 +147,9 @@ Result<void> asAsked(const NecOutput& out, const std::vector<AskedFrequency>& as
                                " points, not " + std::to_string(points)};
             // Theta goes round first.
             for (std::size_t k = 0; k < points; ++k) {
-                const double theta = card.theta + static_cast<double>(k % thetas) * card.thetaStep;
-                const double phi = card.phi + static_cast<double>(k / thetas) * card.phiStep;
+                const std::size_t thetaIndex = k % thetas, phiIndex = k / thetas;
+                const double theta = card.theta + static_cast<double>(thetaIndex) * card.thetaStep;
+                const double phi = card.phi + static_cast<double>(phiIndex) * card.phiStep;
                 if (!near(table[k].theta, theta) || !near(table[k].phi, phi))
                     return Failure{"a pattern table is not at the angles asked for"};
             }

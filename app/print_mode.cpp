@@ -29,9 +29,8 @@ class EntryRun {
                     .handover = none_,
                     .environment = {}}) {}
 
-    // Empty when the results are written; otherwise the message for standard error.
-    // The whole screen: the drawing, the entry and the twelve outputs.
-    std::optional<std::string> runScreen(std::string_view entry) {
+    // The whole screen: the drawing, the entry and the twelve outputs; or why not.
+    Result<void> runScreen(std::string_view entry) {
         return guarded([&] {
             program_.flow().step(FlowState::ShowDrawing);
             if (!ask(entry)) return false;
@@ -48,14 +47,14 @@ class EntryRun {
         return program_.flow().step(FlowState::AskFrequency) == FlowState::ComputeAndShow;
     }
 
-    template <class Steps> std::optional<std::string> guarded(Steps steps) {
+    template <class Steps> Result<void> guarded(Steps steps) {
         try {
-            if (!steps()) return std::string(readsAsZero);
+            if (!steps()) return Failure{std::string(readsAsZero)};
         } catch (RunError& error) {
             program_.runTime().takeError(error);
-            return runErrorText(error);
+            return Failure{runErrorText(error)};
         }
-        return std::nullopt;
+        return {};
     }
 
     TypedEntry keys_;
@@ -84,8 +83,8 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
         const auto given = entries.next();
         if (!given) break;
         EntryRun run(drawing);
-        if (auto problem = run.runScreen(entryAsRead(*given))) {
-            reportFailure(err, *given, *problem);
+        if (Result<void> shown = run.runScreen(entryAsRead(*given)); !shown) {
+            reportFailure(err, *given, shown.message());
             outcome.allPrinted = false;
             continue;
         }

@@ -324,7 +324,7 @@ TEST(NecDeck, FrequenciesBelowOneMegahertzAreRefused) {
 
 // 10 s, plus 20 s for each frequency per 1000 segments cubed.
 TEST(NecDeck, DefaultTimeLimitFromTheDecksSize) {
-    auto deck = [](std::vector<int> segments, std::vector<int> steps) {
+    auto deck = [](const std::vector<int>& segments, const std::vector<int>& steps) {
         NecDeck d;
         int tag = 0;
         for (int n : segments) d.wires.push_back({++tag, n, 0, 0, 0, 0, 1, 0, 0.01});
