@@ -15,8 +15,9 @@
 #   scripts/nec2c_source.sh      prints the folder of the unpacked source
 #
 # Sourced (setup.sh does), it defines nec2c_source, which does the same. The cache is
-# $ANTENA_CACHE/nec2c (default ${XDG_CACHE_HOME:-~/.cache}/antena/nec2c); the unpacked source
-# is there under the release and the version, and is only ever put there whole and checked.
+# $ANTENA_CACHE/nec2c (default ${XDG_CACHE_HOME:-~/.cache}/antena/nec2c, without a home the
+# repository's build/cache/nec2c); the unpacked source is there under the release and the
+# version, and is only ever put there whole and checked.
 
 # nec2c_source: prints the folder; fetches and checks it first when the cache lacks it.
 nec2c_source() (
@@ -33,7 +34,16 @@ nec2c_source() (
         echo "nec2c source: nec2c is not installed (sudo apt-get install nec2c)" >&2
         return 1
     fi
-    local cache=${ANTENA_CACHE:-${XDG_CACHE_HOME:-${HOME:?}/.cache}/antena}
+    local cache=${ANTENA_CACHE:-}
+    if [ -z "$cache" ]; then
+        if [ -n "${XDG_CACHE_HOME:-}" ]; then
+            cache=$XDG_CACHE_HOME/antena
+        elif [ -n "${HOME:-}" ]; then
+            cache=$HOME/.cache/antena
+        else # no home: the repository's build tree
+            cache=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/cache
+        fi
+    fi
     base=$cache/nec2c/$codename
     dir=$base/${version//:/_}
     if [ -f "$dir/main.c" ]; then
