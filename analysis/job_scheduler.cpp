@@ -39,7 +39,7 @@ void JobScheduler::enqueue(std::function<void()> run) {
             if (threads_.empty()) { // no thread at all: the job runs here
                 Task now = std::move(queue.back());
                 queue.pop_back();
-                runTask(std::move(now), lock);
+                runTask(now, lock);
                 return;
             }
         }
@@ -48,7 +48,7 @@ void JobScheduler::enqueue(std::function<void()> run) {
     changed_.notify_all();
 }
 
-void JobScheduler::runTask(Task task, std::unique_lock<std::mutex>& lock) {
+void JobScheduler::runTask(const Task& task, std::unique_lock<std::mutex>& lock) {
     const JobScheduler* const outerScheduler = ownScheduler;
     const unsigned long long outerJob = ownJob;
     lock.unlock();
@@ -67,7 +67,7 @@ void JobScheduler::work() {
         if (!queue.empty()) {
             Task task = std::move(queue.front());
             queue.pop_front();
-            runTask(std::move(task), lock);
+            runTask(task, lock);
             continue;
         }
         if (closing_) return;
@@ -87,7 +87,7 @@ void JobScheduler::waitUntil(const bool& done) {
         if (own != fromJobs_.end()) {
             Task task = std::move(*own);
             fromJobs_.erase(own);
-            runTask(std::move(task), lock);
+            runTask(task, lock);
             continue;
         }
         changed_.wait(lock);

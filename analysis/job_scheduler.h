@@ -83,7 +83,7 @@ class JobScheduler {
     void enqueue(std::function<void()> run);
     void work();
     // Runs a task taken from its queue (the lock is let go meanwhile).
-    void runTask(Task task, std::unique_lock<std::mutex>& lock);
+    void runTask(const Task& task, std::unique_lock<std::mutex>& lock);
     // Until `done` (read under the lock) holds; a job's thread runs its own queued jobs
     // meanwhile.
     void waitUntil(const bool& done);

@@ -51,7 +51,7 @@ TEST(JobScheduler, NoMoreRunAtOnceThanItsThreadsHoweverJobsNest) {
                     parts.reserve(3);
                     for (int k = 0; k < 3; ++k)
                         parts.push_back(jobs.start([&jobs, &runs, e, k] {
-                            Job<int> inner = jobs.start([&runs, e, k] { return runs.section(k); });
+                            Job<int> inner = jobs.start([&runs, k] { return runs.section(k); });
                             return runs.section(e) + inner.get();
                         }));
                     int sum = 0;
