@@ -17,7 +17,7 @@ command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit
 [ -x "$build/antena" ] || cmake --build "$build" --target antena >/dev/null
 antena=$build/antena
 
-yes 14.2 | head -n 2000000 >"$work/entries"
+awk 'BEGIN { for (i = 0; i < 2000000; i++) print "14.2" }' >"$work/entries"
 # into-closed-pipe COMMAND...: COMMAND with standard input from the entries, standard output
 # a pipe nobody reads, SIGPIPE ignored.
 cat >"$work/into-closed-pipe" <<'PY'

@@ -6,7 +6,10 @@
 namespace antena {
 
 std::string_view entryAsRead(std::string_view entry) {
-    return entry.substr(0, entry.find_first_of("\r\n"));
+    // A plain loop: find_first_of looks each byte up in the set, and batches read every entry.
+    std::size_t end = 0;
+    while (end < entry.size() && entry[end] != '\r' && entry[end] != '\n') ++end;
+    return entry.substr(0, end);
 }
 
 std::string runErrorText(const RunError& error) {
