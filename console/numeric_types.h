@@ -84,7 +84,7 @@ using StringValue = std::string;
 inline std::optional<Single> roundToSingle(WorkingReal x) {
     // The midpoint between the largest Single and 2^128 rounds up (the largest Single has an
     // odd significand), so it already overflows.
-    const WorkingReal limit = 0x1.ffffffp127;
+    constexpr WorkingReal limit = 0x1.ffffffp127;
     if (!isFinite(x) || absoluteValue(x) >= limit) return std::nullopt;
     return static_cast<Single>(x);
 }
