@@ -127,7 +127,7 @@ class SoftReal {
             constexpr std::uint64_t half = std::uint64_t{1} << 39;
             std::uint64_t kept = significand_ >> 40;
             const std::uint64_t rest = significand_ & ((half << 1) - 1);
-            if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+            kept += ((rest > half) | ((rest == half) & ((kept & 1) != 0))) ? 1 : 0;
             // The leading bit lands on the exponent: a carry to 2^24 moves it one up, into
             // the infinity from the top of the range.
             const auto exponent = static_cast<std::uint32_t>(biased - exponentBias + 126);
@@ -150,15 +150,12 @@ class SoftReal {
         if (a.isNormal() && b.isNormal()) {
             // The product of the significands lies in [2^126, 2^128).
             const auto p = soft_real_detail::multiplyFull(a.significand_, b.significand_);
-            int biased = a.biasedExponent() + b.biasedExponent() - exponentBias;
-            std::uint64_t kept = p.high;
-            std::uint64_t fraction = p.low;
-            if ((p.high & topBit) != 0) {
-                ++biased;
-            } else {
-                kept = (p.high << 1) | (p.low >> 63);
-                fraction = p.low << 1;
-            }
+            // One place to the left when it stays below 2^127.
+            const std::uint64_t left = 1 - (p.high >> 63);
+            const int biased =
+                a.biasedExponent() + b.biasedExponent() - exponentBias + 1 - static_cast<int>(left);
+            const std::uint64_t kept = (p.high << left) | ((p.low >> 63) & left);
+            const std::uint64_t fraction = p.low << left;
             if (biased >= 1)
                 return roundNormal(a.negative() != b.negative(), biased, kept, fraction, false);
         }
@@ -169,21 +166,17 @@ class SoftReal {
             // xs * 2^63 / ys, or xs * 2^64 / ys when xs < ys: a quotient in [2^63, 2^64).
             const std::uint64_t xs = a.significand_;
             const std::uint64_t ys = b.significand_;
-            const bool below = xs < ys;
-            const int biased =
-                a.biasedExponent() - b.biasedExponent() + exponentBias - (below ? 1 : 0);
+            const int below = xs < ys ? 1 : 0;
+            const int biased = a.biasedExponent() - b.biasedExponent() + exponentBias - below;
             if (biased >= 1) {
-                const auto q = below ? soft_real_detail::divideNarrow(xs, 0, ys)
-                                     : soft_real_detail::divideNarrow(xs >> 1, xs << 63, ys);
+                const auto notBelow = static_cast<std::uint64_t>(1 - below);
+                const auto q =
+                    soft_real_detail::divideNarrow(xs >> notBelow, (xs << 63) & (0 - notBelow), ys);
                 // The remainder against the rest of the divisor: below, at or above half a
                 // unit (never exactly half, but that would round right too).
                 const std::uint64_t other = ys - q.rest;
-                const std::uint64_t fraction = q.rest > other    ? ~std::uint64_t{0}
-                                               : q.rest == other ? topBit
-                                               : q.rest != 0     ? 1
-                                                                 : 0;
-                return roundNormal(a.negative() != b.negative(), biased, q.quotient, fraction,
-                                   false);
+                const bool up = (q.rest > other) | ((q.rest == other) & ((q.quotient & 1) != 0));
+                return packNormal(a.negative() != b.negative(), biased, q.quotient, up);
             }
         }
         return divide(a, b);
@@ -200,11 +193,9 @@ class SoftReal {
     // IEEE comparison: a NaN is unordered, -0 equals +0. Inline for the encodings the
     // arithmetic makes, where the order of the bits is the order of the values.
     friend bool operator==(SoftReal a, SoftReal b) {
-        if (a.significand_ == b.significand_ && a.signExponent_ == b.signExponent_)
-            return !a.isNaN();
-        if (a.isZero() && b.isZero()) return true;
-        if (a.canonical() && b.canonical()) return false;
-        return std::is_eq(compare(a, b));
+        if (!a.canonical() || !b.canonical()) return std::is_eq(compare(a, b));
+        if (a.isZero()) return b.isZero();
+        return a.significand_ == b.significand_ && a.signExponent_ == b.signExponent_ && !a.isNaN();
     }
     friend std::partial_ordering operator<=>(SoftReal a, SoftReal b) {
         if (!a.canonical() || !b.canonical()) return compare(a, b);
@@ -299,10 +290,11 @@ class SoftReal {
                 // Beyond 64 places y is below half a unit of x: the sum rounds to x.
                 if (distance > 64) return x;
                 const std::uint64_t total = xs + high;
-                if (total >= xs) return roundNormal(x.negative(), biased, total, low, false);
-                // A carry: one place to the right, the bit shifted out kept as sticky.
-                return roundNormal(x.negative(), biased + 1, topBit | (total >> 1),
-                                   (total << 63) | (low >> 1), (low & 1) != 0);
+                // A carry goes one place to the right, the bit shifted out kept as sticky.
+                const std::uint64_t carry = total < xs ? 1 : 0;
+                return roundNormal(x.negative(), biased + static_cast<int>(carry),
+                                   (total >> carry) | (carry << 63),
+                                   (low >> carry) | ((total & carry) << 63), (low & carry) != 0);
             }
             if (distance <= 64) {
                 // x - y, exact in 128 bits, then brought back to a leading one.
@@ -312,16 +304,12 @@ class SoftReal {
                 const int shift =
                     restHigh != 0 ? std::countl_zero(restHigh) : 64 + std::countl_zero(restLow);
                 if (biased - shift >= 1) {
-                    std::uint64_t kept = restHigh;
-                    std::uint64_t fraction = restLow;
-                    if (shift >= 64) {
-                        kept = restLow << (shift - 64);
-                        fraction = 0;
-                    } else if (shift > 0) {
-                        kept = (restHigh << shift) | (restLow >> (64 - shift));
-                        fraction = restLow << shift;
-                    }
-                    return roundNormal(x.negative(), biased - shift, kept, fraction, false);
+                    if (shift >= 64)
+                        return roundNormal(x.negative(), biased - shift, restLow << (shift - 64), 0,
+                                           false);
+                    return roundNormal(x.negative(), biased - shift,
+                                       (restHigh << shift) | (restLow >> 1 >> (63 - shift)),
+                                       restLow << shift, false);
                 }
             }
         }
@@ -329,14 +317,19 @@ class SoftReal {
     }
     // kept plus fraction / 2^64 of its last unit (a little more when sticky), rounded to
     // nearest, ties to even; biased is the exponent of kept, at least 1. A carry out of the
-    // significand moves the exponent up, into the infinity at the top.
+    // significand moves the exponent up, into the infinity at the top. No branch depends on
+    // the digits here or in the short ways: no predictor could guess them.
     static SoftReal roundNormal(bool negative, int biased, std::uint64_t kept,
                                 std::uint64_t fraction, bool sticky) {
-        if (fraction > topBit || (fraction == topBit && (sticky || (kept & 1) != 0))) {
-            if (++kept == 0) {
-                kept = topBit;
-                ++biased;
-            }
+        const bool up = (fraction > topBit) | ((fraction == topBit) & (sticky | ((kept & 1) != 0)));
+        return packNormal(negative, biased, kept, up);
+    }
+    // kept, one unit more when up, with biased as roundNormal takes it.
+    static SoftReal packNormal(bool negative, int biased, std::uint64_t kept, bool up) {
+        kept += up ? 1 : 0;
+        if (kept == 0) { // carried out of the significand
+            kept = topBit;
+            ++biased;
         }
         const std::uint16_t sign = negative ? signMask : 0;
         if (biased >= maxExponent)
@@ -357,9 +350,9 @@ class SoftReal {
         return biasedExponent() != 0 && biasedExponent() != maxExponent &&
                (significand_ & topBit) != 0;
     }
-    // The explicit leading bit as the exponent says it must be: set but for zeros and
-    // denormals (and NaNs, which the comparisons take first). No unnormal, pseudo-denormal or
-    // pseudo-infinity: the arithmetic never makes them, only fromBits can.
+    // The explicit leading bit as the exponent says it must be: clear for zeros and
+    // denormals, set for everything else. Unnormals, pseudo-denormals and pseudo-infinities
+    // are not: the arithmetic never makes them, only fromBits can.
     bool canonical() const { return (biasedExponent() == 0) == ((significand_ & topBit) == 0); }
     std::uint64_t truncatedMagnitude() const;
 
