@@ -14,6 +14,11 @@ bool announcesTruecolor(const char* colorterm) {
            (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
+ColorMode colorModeFor(bool colorOff, int terminalColors, bool truecolor) {
+    if (colorOff || terminalColors < 8) return ColorMode::monochrome;
+    return truecolor ? ColorMode::truecolor : ColorMode::ansi16;
+}
+
 namespace {
 
 constexpr int width = TextScreen::columns;

@@ -24,6 +24,10 @@ enum class ColorMode {
 
 // True when COLORTERM announces 24-bit colour ("truecolor" or "24bit"); null when unset.
 bool announcesTruecolor(const char* colorterm);
+// The colours of a screen on a terminal with `terminalColors` colours: monochrome when colour
+// is turned off or the terminal has fewer than 8; the exact palette where 24-bit colour is
+// announced; the 16 ANSI colours otherwise.
+ColorMode colorModeFor(bool colorOff, int terminalColors, bool truecolor);
 
 // Appends the SGR sequence that changes the terminal's attributes from `from` to `to`, or
 // nothing when they are equal. With no `from` (attributes unknown) it resets and sets all.

@@ -11,6 +11,8 @@
 #include "posix/terminal_edition.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -32,12 +34,23 @@ class PosixHost final : public CommandHost {
         return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
-        const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
+        const TerminalCapabilities terminal =
+            readTerminalCapabilities(term_ ? term_->c_str() : nullptr);
         settings.cursorAddressing = terminal.cursorAddressing;
         settings.terminalColors = terminal.colors;
         settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
     }
-    int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
+    int runInteractive(const Settings& settings) override {
+        return runTerminalEdition(settings, term_);
+    }
+
+  private:
+    // TERM, read once: what terminfo says of the terminal, and the name in the refusal of one
+    // that cannot place the cursor.
+    std::optional<std::string> term_ = [] {
+        const char* term = std::getenv("TERM");
+        return term != nullptr ? std::optional<std::string>(term) : std::nullopt;
+    }();
 };
 
 } // namespace
