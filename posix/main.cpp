@@ -7,6 +7,7 @@
 #include "posix/nec2c_simulator.h"
 #include "posix/process_runner.h"
 #include "posix/standard_descriptors.h"
+#include "posix/standard_input.h"
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
@@ -27,10 +28,14 @@ class PosixHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<HostFileReader>(installedDataDirectories());
     }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<DescriptorInput>();
+    }
     int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, std::FILE* out, std::FILE* err) override {
         Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
-        BatchEntries batch(entries, stdin);
+        const std::unique_ptr<StandardInput> input = standardInput();
+        BatchEntries batch(entries, *input);
         return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
