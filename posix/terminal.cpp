@@ -1,5 +1,6 @@
 #include "posix/terminal.h"
 
+#include "posix/private_directory.h"
 #include "posix/terminal_raw_mode.h"
 #include "posix/terminal_signals.h"
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,10 +71,15 @@ Terminal::Terminal(const TerminalOptions& options)
 void Terminal::holdStandardError() {
     TerminalShared& s = *shared_;
     if (!isatty(STDERR_FILENO)) return; // a file or a pipe takes it as it comes
-    char name[] = "/tmp/antena-stderr-XXXXXX";
-    const int held = mkostemp(name, O_CLOEXEC);
+    // A file with no name left, where the program's other temporary files go: its directory
+    // goes again at once, the open file stays until it is closed.
+    int held = -1;
+    {
+        const PrivateDirectory directory("antena-stderr");
+        std::string name;
+        if (directory.error() == 0) held = directory.makeFile("held", name);
+    }
     if (held < 0) return;
-    ::unlink(name);
     s.realStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (s.realStandardError < 0 || dup2(held, STDERR_FILENO) < 0) {
         ::close(held);
