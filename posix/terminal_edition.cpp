@@ -47,6 +47,7 @@ int runTerminalEdition(const Settings& settings, const std::optional<std::string
                               },
                           .files = files,
                           .processes = processes,
+                          .messages = stdout,
                           .environment = settings.environment,
                           .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();

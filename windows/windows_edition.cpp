@@ -31,6 +31,7 @@ int runWindowsEdition(const Settings& settings) {
                               },
                           .files = files,
                           .processes = processes,
+                          .messages = stdout,
                           .environment = settings.environment,
                           .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
