@@ -2,9 +2,9 @@
 
 #include "portable/edition_runner.h"
 #include "portable/escaped_text.h"
-#include "posix/audio_device.h"
 #include "posix/file_reader.h"
 #include "posix/process_runner.h"
+#include "posix/sound_choice.h"
 #include "posix/terminal.h"
 
 #include <cstdio>
@@ -40,16 +40,15 @@ int runTerminalEdition(const Settings& settings, const std::optional<std::string
     }
     HostFileReader files(installedDataDirectories());
     PosixProcessRunner processes;
-    EditionRunner runner({.console = *terminal,
-                          .makeSound =
-                              [&settings](SoundListener* listener) {
-                                  return makeHostSound(settings.mute, listener);
-                              },
-                          .files = files,
-                          .processes = processes,
-                          .messages = stdout,
-                          .environment = settings.environment,
-                          .defaultInterpreter = settings.defaultInterpreter});
+    EditionRunner runner(
+        {.console = *terminal,
+         .makeSound =
+             [&settings](SoundListener* listener) { return chooseSound(settings.mute, listener); },
+         .files = files,
+         .processes = processes,
+         .messages = stdout,
+         .environment = settings.environment,
+         .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
 }
 

@@ -4,9 +4,10 @@
 #include "windows/windows_edition.h"
 
 #include "portable/edition_runner.h"
+#include "portable/timer_sound.h"
 #include "windows/files.h"
-#include "windows/host_sound.h"
 #include "windows/process_runner.h"
+#include "windows/wave_out_sound.h"
 #include "windows/windows_console.h"
 
 #include <cstdio>
@@ -24,16 +25,18 @@ int runWindowsEdition(const Settings& settings) {
     }
     WindowsFileReader files(executableDirectory());
     WindowsProcessRunner processes(console.get());
-    EditionRunner runner({.console = *console,
-                          .makeSound =
-                              [&settings](SoundListener* listener) {
-                                  return makeWindowsSound(settings.mute, listener);
-                              },
-                          .files = files,
-                          .processes = processes,
-                          .messages = stdout,
-                          .environment = settings.environment,
-                          .defaultInterpreter = settings.defaultInterpreter});
+    EditionRunner runner(
+        {.console = *console,
+         // Silence asked for: the timer alone, and no device is opened.
+         .makeSound = [&settings](SoundListener* listener) -> std::unique_ptr<HostSound> {
+             if (settings.mute) return std::make_unique<TimerSound>(true, listener);
+             return makeWaveOutSound(listener);
+         },
+         .files = files,
+         .processes = processes,
+         .messages = stdout,
+         .environment = settings.environment,
+         .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
 }
 

@@ -1,4 +1,4 @@
-#include "windows/host_sound.h"
+#include "windows/wave_out_sound.h"
 
 #include "portable/sound_timer.h"
 #include "windows/wave_out.h"
@@ -11,18 +11,13 @@
 namespace antena {
 namespace {
 
-class WindowsHostSound final : public HostSound, private SoundDriver {
+class WaveOutSound final : public HostSound, private SoundDriver {
   public:
-    WindowsHostSound(bool mute, SoundListener* listener)
-        : muted_(mute), sound_(this, listener), timer_(sound_) {
-        if (mute) {
-            mode_.store(Mode::timer);
-        } else {
-            player_ = std::thread([this] { run(); });
-        }
+    explicit WaveOutSound(SoundListener* listener) : sound_(this, listener), timer_(sound_) {
+        player_ = std::thread([this] { run(); });
     }
 
-    ~WindowsHostSound() override {
+    ~WaveOutSound() override {
         {
             const std::lock_guard lock(mutex_);
             quit_ = true;
@@ -33,7 +28,7 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
-    bool muted() const override { return muted_; }
+    bool muted() const override { return false; }
     // The wave-out device is opened from the start, on the player's thread.
     void openDevice() override {}
 
@@ -81,7 +76,6 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
         }
     }
 
-    bool muted_;
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};
@@ -96,8 +90,8 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeWindowsSound(bool mute, SoundListener* listener) {
-    return std::make_unique<WindowsHostSound>(mute, listener);
+std::unique_ptr<HostSound> makeWaveOutSound(SoundListener* listener) {
+    return std::make_unique<WaveOutSound>(listener);
 }
 
 } // namespace antena

@@ -1,17 +1,20 @@
-#include "windows/host_sound.h"
+#include "portable/timer_sound.h"
+#include "windows/wave_out_sound.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 
 namespace antena {
 namespace {
 
-// Without a device (muted, or none there, as under the test prefix) the timer sounds the
-// notes in real time: the end waits for the beep's 144 player ticks (247 ms).
+// Without a device (muted: the timer alone; or none there, as under the test prefix) the
+// timer sounds the notes in real time: the end waits for the beep's 144 player ticks (247 ms).
 TEST(WindowsSound, WithoutADeviceTheTimerPlaysTheNotesToTheirEnd) {
     for (bool mute : {true, false}) {
-        auto host = makeWindowsSound(mute);
+        std::unique_ptr<HostSound> host =
+            mute ? std::make_unique<TimerSound>(true, nullptr) : makeWaveOutSound();
         EXPECT_EQ(host->muted(), mute);
         Sound& sound = host->sound();
         const auto start = std::chrono::steady_clock::now();
