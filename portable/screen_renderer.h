@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "portable/output_charset.h"
+#include "portable/shown_cells.h"
 
 #include <array>
 #include <cstdint>
@@ -71,8 +72,6 @@ class ScreenRenderer {
     ColorMode colorMode() const { return mode_; }
 
   private:
-    static constexpr std::uint32_t unknownCell = 0xFFFFFFFF;
-
     // Where the terminal's cursor is, as far as it is known for certain.
     struct Cursor {
         int row = 0, column = 0; // from 1
@@ -93,7 +92,7 @@ class ScreenRenderer {
     OutputCharset charset_;
     bool cleared_ = false; // the next frame starts with a clear
     int terminalColumns_ = TextScreen::columns, terminalRows_ = TextScreen::rows;
-    std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown_{};
+    ShownCells shown_;
     std::optional<TextAttribute> attribute_;
     std::optional<bool> cursorShown_;
     Cursor cursor_;
