@@ -6,7 +6,6 @@
 #include "app/standard_input.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,7 +26,7 @@ class ScriptedInput final : public StandardInput {
         if (chunk_ == chunks_.size()) return {.bytes = 0, .error = error_};
         const std::string& chunk = chunks_[chunk_];
         const std::size_t n = std::min(size, chunk.size() - at_);
-        std::memcpy(data, chunk.data() + at_, n);
+        std::copy_n(chunk.data() + at_, n, data);
         at_ += n;
         return {.bytes = n, .error = 0};
     }
