@@ -1,6 +1,5 @@
 #include "posix/terminal.h"
 
-#include "posix/private_directory.h"
 #include "posix/terminal_raw_mode.h"
 #include "posix/terminal_signals.h"
 
@@ -8,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace antena {
@@ -71,14 +70,9 @@ Terminal::Terminal(const TerminalOptions& options)
 void Terminal::holdStandardError() {
     TerminalShared& s = *shared_;
     if (!isatty(STDERR_FILENO)) return; // a file or a pipe takes it as it comes
-    // A file with no name left, where the program's other temporary files go: its directory
-    // goes again at once, the open file stays until it is closed.
-    int held = -1;
-    {
-        const PrivateDirectory directory("antena-stderr");
-        std::string name;
-        if (directory.error() == 0) held = directory.makeFile("held", name);
-    }
+    // A file with no name, in memory: no directory to choose, nothing left behind, and next
+    // to nothing before the first screen.
+    const int held = ::memfd_create("antena-stderr", MFD_CLOEXEC);
     if (held < 0) return;
     s.realStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (s.realStandardError < 0 || dup2(held, STDERR_FILENO) < 0) {

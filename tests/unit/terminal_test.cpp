@@ -144,8 +144,8 @@ bool emptyDirectory(const std::string& path) {
 // What a library writes to standard error while the program has the terminal stays off the
 // screen and comes after the restore bytes, on the terminal as it was found. The terminal's
 // standard error is the pseudo-terminal here, in a child so the test's own stays as it is.
-// What is held is kept where the program's temporary files go (TMPDIR), in a file with no
-// name left, so nothing stays there.
+// What is held is kept in a file with no name, in memory: nothing of it is made in a
+// directory (not in TMPDIR, not in /tmp), so nothing stays anywhere.
 TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
     Pty pty;
     char tmpdir[] = "/tmp/antena_held_XXXXXX";
@@ -161,7 +161,7 @@ TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
             Terminal t(o);
             char held[4096] = {};
             if (::readlink("/proc/self/fd/2", held, sizeof held - 1) < 0) _exit(13);
-            if (std::string(held).rfind(std::string(tmpdir) + "/antena-stderr.", 0) != 0) _exit(14);
+            if (std::string(held).rfind("/memfd:antena-stderr", 0) != 0) _exit(14);
             if (!emptyDirectory(tmpdir)) _exit(15);
             t.present(sampleScreen());
             const char noise[] = "ALSA lib pcm.c: unknown PCM default\n";
