@@ -1,7 +1,6 @@
 #include "windows/wave_out_sound.h"
 
 #include "portable/sound_timer.h"
-#include "windows/wave_out.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,9 +12,8 @@ namespace {
 
 class WaveOutSound final : public HostSound, private SoundDriver {
   public:
-    explicit WaveOutSound(SoundListener* listener) : sound_(this, listener), timer_(sound_) {
-        player_ = std::thread([this] { run(); });
-    }
+    WaveOutSound(SoundListener* listener, WaveOutOpener open)
+        : open_(open), sound_(this, listener), timer_(sound_) {}
 
     ~WaveOutSound() override {
         {
@@ -29,17 +27,28 @@ class WaveOutSound final : public HostSound, private SoundDriver {
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
     bool muted() const override { return false; }
-    // The wave-out device is opened from the start, on the player's thread.
-    void openDevice() override {}
+    void openDevice() override {
+        const std::lock_guard lock(mutex_);
+        startLocked();
+    }
 
   private:
+    // opening: from the start until the device thread has the device or has found none.
     enum class Mode { opening, device, timer };
+
+    // The device thread, once: it loads the library and opens the device.
+    void startLocked() {
+        if (mode_.load() == Mode::opening && !player_.joinable())
+            player_ = std::thread([this] { run(); });
+    }
 
     void playerStarted() override {
         const std::lock_guard lock(mutex_);
         if (mode_.load() == Mode::timer) {
             timer_.playerStarted();
         } else {
+            // A note before the first screen is out begins the opening too, and waits for it.
+            startLocked();
             started_ = true;
             wake_.notify_all();
         }
@@ -53,7 +62,7 @@ class WaveOutSound final : public HostSound, private SoundDriver {
 
     void run() {
         SquareWave wave(WaveOut::rate); // its step table takes a few ms
-        std::unique_ptr<WaveOut> device = WaveOut::open();
+        std::unique_ptr<WaveOut> device = open_();
         std::unique_lock lock(mutex_);
         if (!device) {
             mode_.store(Mode::timer);
@@ -76,6 +85,7 @@ class WaveOutSound final : public HostSound, private SoundDriver {
         }
     }
 
+    WaveOutOpener open_;
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};
@@ -90,8 +100,12 @@ class WaveOutSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeWaveOutSound(SoundListener* listener) {
-    return std::make_unique<WaveOutSound>(listener);
+std::unique_ptr<WaveOut> openSystemWaveOut() {
+    return WaveOut::open(WaveOutLibrary::system());
+}
+
+std::unique_ptr<HostSound> makeWaveOutSound(SoundListener* listener, WaveOutOpener open) {
+    return std::make_unique<WaveOutSound>(listener, open);
 }
 
 } // namespace antena

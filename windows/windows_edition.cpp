@@ -4,10 +4,9 @@
 #include "windows/windows_edition.h"
 
 #include "portable/edition_runner.h"
-#include "portable/timer_sound.h"
 #include "windows/files.h"
 #include "windows/process_runner.h"
-#include "windows/wave_out_sound.h"
+#include "windows/sound_choice.h"
 #include "windows/windows_console.h"
 
 #include <cstdio>
@@ -27,11 +26,8 @@ int runWindowsEdition(const Settings& settings) {
     WindowsProcessRunner processes(console.get());
     EditionRunner runner(
         {.console = *console,
-         // Silence asked for: the timer alone, and no device is opened.
-         .makeSound = [&settings](SoundListener* listener) -> std::unique_ptr<HostSound> {
-             if (settings.mute) return std::make_unique<TimerSound>(true, listener);
-             return makeWaveOutSound(listener);
-         },
+         .makeSound =
+             [&settings](SoundListener* listener) { return chooseSound(settings.mute, listener); },
          .files = files,
          .processes = processes,
          .messages = stdout,
