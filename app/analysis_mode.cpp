@@ -5,7 +5,7 @@
 #include "analysis/job_scheduler.h"
 #include "analysis/pattern_plot.h"
 #include "analysis/report.h"
-#include "app/escaped_text.h"
+#include "portable/escaped_text.h"
 
 #include <cerrno>
 #include <condition_variable>

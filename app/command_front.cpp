@@ -45,7 +45,8 @@ int analyze(const CommandLine& cl, CommandHost& host, Output& out) {
         std::fprintf(stderr, "antena: %s\n", simulator.message().c_str());
         return 1;
     }
-    BatchEntries entries(cl.entries, stdin);
+    const std::unique_ptr<StandardInput> input = host.standardInput();
+    BatchEntries entries(cl.entries, *input);
     return runAnalysis(entries, cl.analysis, cl.csv, **simulator, out, stderr);
 }
 
@@ -56,7 +57,8 @@ int run(const CommandLine& cl, CommandHost& host) {
         return printText(usageText(host.features(), host.defaultInterpreter()), host);
     case CommandLine::Mode::Version: return printText(versionText, host);
     case CommandLine::Mode::PrintCsv: {
-        BatchEntries entries(cl.entries, stdin);
+        const std::unique_ptr<StandardInput> input = host.standardInput();
+        BatchEntries entries(cl.entries, *input);
         Output out(stdout);
         PrintOutcome outcome = printCsv(entries, out, stderr);
         return finished(out, outcome.allPrinted ? 0 : 1, host);
@@ -67,7 +69,8 @@ int run(const CommandLine& cl, CommandHost& host) {
         const std::optional<ColorMode> colors =
             printColors(settings, !settings.noColor && host.outputTakesColors());
         const std::unique_ptr<FileReader> files = host.dataFiles();
-        BatchEntries entries(cl.entries, stdin);
+        const std::unique_ptr<StandardInput> input = host.standardInput();
+        BatchEntries entries(cl.entries, *input);
         Output out(stdout);
         PrintOutcome outcome = printScreens(entries, *files, colors, out, stderr, settings.charset);
         return finished(out, outcome.allPrinted ? 0 : 1, host);
@@ -78,7 +81,8 @@ int run(const CommandLine& cl, CommandHost& host) {
         if (cl.analysis.deck) {
             status = writeDeck(cl.entries.front(), cl.analysis, out, stderr);
         } else if (!cl.analysis.analyze) {
-            BatchEntries entries(cl.entries, stdin);
+            const std::unique_ptr<StandardInput> input = host.standardInput();
+            BatchEntries entries(cl.entries, *input);
             status = writeBuildSheets(entries, cl.analysis, cl.csv, out, stderr);
         } else {
             status = analyze(cl, host, out);

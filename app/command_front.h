@@ -5,6 +5,7 @@
 #include "analysis/simulator.h"
 #include "app/option_table.h"
 #include "app/settings.h"
+#include "app/standard_input.h"
 #include "calc/result.h"
 #include "console/screen_image.h"
 
@@ -36,6 +37,9 @@ class CommandHost {
     // its convention has it (on POSIX by SIGPIPE, had it been ignored); if it returns, the
     // failure is said as any other.
     virtual void outputClosed() {}
+    // Standard input, for the entries that "-" stands for; asked for only by the modes that
+    // take entries.
+    virtual std::unique_ptr<StandardInput> standardInput() = 0;
     // What the host knows of its terminal and locale (capabilities, character set), into the
     // settings; --ascii asks for ASCII box drawing. A console that takes UTF-8 has nothing more.
     virtual void describeOutput(Settings& settings, bool asciiDrawing) {

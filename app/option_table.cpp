@@ -1,7 +1,7 @@
 #include "app/option_table.h"
 
 #include "app/command_line.h"
-#include "app/escaped_text.h"
+#include "portable/escaped_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "app/output.h"
 
-#include "app/escaped_text.h"
+#include "portable/escaped_text.h"
 
 #include <cerrno>
 

@@ -6,6 +6,7 @@
 #include "calc/entry_values.h"
 #include "calc/program.h"
 #include "portable/csv_text.h"
+#include "portable/escaped_text.h"
 #include "portable/screen_renderer.h"
 
 #include <array>

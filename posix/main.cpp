@@ -6,11 +6,14 @@
 #include "posix/nec2c_simulator.h"
 #include "posix/process_runner.h"
 #include "posix/standard_descriptors.h"
+#include "posix/standard_input.h"
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -38,13 +41,27 @@ class PosixHost final : public CommandHost {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
     }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<DescriptorInput>();
+    }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
-        const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
+        const TerminalCapabilities terminal =
+            readTerminalCapabilities(term_ ? term_->c_str() : nullptr);
         settings.cursorAddressing = terminal.cursorAddressing;
         settings.terminalColors = terminal.colors;
         settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
     }
-    int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
+    int runInteractive(const Settings& settings) override {
+        return runTerminalEdition(settings, term_);
+    }
+
+  private:
+    // TERM, read once: what terminfo says of the terminal, and the name in the refusal of one
+    // that cannot place the cursor.
+    std::optional<std::string> term_ = [] {
+        const char* term = std::getenv("TERM");
+        return term != nullptr ? std::optional<std::string>(term) : std::nullopt;
+    }();
 };
 
 } // namespace

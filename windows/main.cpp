@@ -4,6 +4,7 @@
 #include "windows/console_output.h"
 #include "windows/console_ownership.h"
 #include "windows/files.h"
+#include "windows/standard_input.h"
 #include "windows/windows_edition.h"
 
 #include <cstdio>
@@ -26,6 +27,9 @@ class WindowsHost final : public CommandHost {
     Result<std::unique_ptr<AntennaSimulator>> simulator(std::optional<double>) override {
         return Failure{"--analyze needs nec2c, which the Windows edition cannot run; write the "
                        "deck with --nec and open it in a NEC-2 program"};
+    }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<WindowsStandardInput>();
     }
     int runInteractive(const Settings& settings) override { return runWindowsEdition(settings); }
 
