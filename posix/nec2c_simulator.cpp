@@ -1,6 +1,7 @@
 #include "posix/nec2c_simulator.h"
 
 #include "analysis/nec_text.h"
+#include "analysis/simulator_messages.h"
 #include "posix/private_directory.h"
 #include "posix/simulation_signals.h"
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -96,20 +96,6 @@ std::optional<std::string> readAll(const std::string& name) {
         if (n == 0) return text;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-// The last line with text in it, as the program wrote it (the caller escapes it), cut to a
-// length a message line can hold.
-std::string lastLine(const std::string& text) {
-    constexpr std::size_t longest = 200;
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos) return {};
-    std::size_t start = text.find_last_of('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    start = text.find_first_not_of(" \t", start);
-    std::string line = text.substr(start, end + 1 - start);
-    if (line.size() > longest) line = line.substr(0, longest) + "...";
-    return line;
 }
 
 long long nowMilliseconds() {
@@ -243,12 +229,6 @@ class Child {
     bool reaped_ = false;
 };
 
-std::string secondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", seconds);
-    return text;
-}
-
 Result<std::string> runInPrivateDirectory(const std::string& program, std::string_view deck,
                                           double timeLimit) {
     auto failure = [](std::string message) { return Failure{std::move(message)}; };
@@ -292,19 +272,15 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
     case Child::Outcome::signalled: child.end(); return failure("interrupted");
     case Child::Outcome::timeLimit:
         child.end();
-        return failure(program + " did not finish within " + secondsText(timeLimit) +
-                       " s and was ended (--timeout SECONDS allows longer)");
+        return failure(timeLimitFailure(program, timeLimit));
     }
     const int status = child.status();
     std::optional<std::string> output = readAll(outputName);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::string why = output ? lastLine(*output) : std::string();
-        if (why.empty()) why = lastLine(readAll(errorName).value_or(""));
-        return failure(program + " failed (exit status " + std::to_string(WEXITSTATUS(status)) +
-                       ")" + (why.empty() ? "" : ": " + why));
-    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return failure(exitStatusFailure(program, std::to_string(WEXITSTATUS(status)),
+                                         output.value_or(""), readAll(errorName).value_or("")));
     if (!output) return failure(errnoText("cannot read the simulator's output", errno));
     return std::move(*output);
 }
