@@ -247,6 +247,7 @@ constexpr VariableRow variables[] = {
      "screen"},
     {"LANG, LC_ALL, LC_CTYPE", hostTerminal, "the character set of the output"},
     {"TMPDIR", hostTemporaryDirectory, "where nec2c runs (/tmp when not set)"},
+    {"TMP, TEMP", hostTempFolder, "the user's temporary folder, where nec2c.exe runs"},
 };
 
 // The synopsis: each form of the command on a host with all of `needs` and none of `lacks`.

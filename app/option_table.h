@@ -18,6 +18,8 @@ enum HostFeature : unsigned {
     hostTerminal = 1u << 1,
     // The simulator runs in a private directory under TMPDIR.
     hostTemporaryDirectory = 1u << 2,
+    // The simulator runs in a private folder of the user's temporary folder (TMP, TEMP).
+    hostTempFolder = 1u << 3,
 };
 using HostFeatures = unsigned;
 

@@ -17,7 +17,7 @@ rules=(
     "analysis | calc console portable/csv_text.h               | no"
     "portable | console calc/program.h                         | no"
     "posix    | $seam calc console analysis portable           | yes"
-    "windows  | $seam calc console portable                    | yes"
+    "windows  | $seam calc console analysis portable           | yes"
     "web      | calc console portable                          | yes"
     "app      | calc console analysis portable                 | no"
 )

@@ -1,5 +1,7 @@
 #include "windows/error_codes.h"
 
+#include "windows/files.h"
+
 #include <windows.h>
 
 namespace antena {
@@ -52,6 +54,20 @@ PlatformFailure failureForWindowsError(unsigned long code) {
     case ERROR_DEVICE_NOT_CONNECTED: return {F::other, D::generalFailure};
     default: return {F::other};
     }
+}
+
+std::string windowsErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring words = length > 0 && text != nullptr ? std::wstring(text, length) : L"";
+    if (text != nullptr) LocalFree(text);
+    for (wchar_t& c : words)
+        if (c == L'\r' || c == L'\n') c = L' ';
+    while (!words.empty() && (words.back() == L' ' || words.back() == L'.')) words.pop_back();
+    if (words.empty()) return "error " + std::to_string(code);
+    return narrowUtf8(words);
 }
 
 } // namespace antena

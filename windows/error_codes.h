@@ -5,8 +5,14 @@
 
 #include "console/run_errors.h"
 
+#include <string>
+
 namespace antena {
 
 PlatformFailure failureForWindowsError(unsigned long code);
+
+// The system's own words for an error code, in UTF-8, on one line without a final full stop
+// ("error N" when the system has none).
+std::string windowsErrorText(unsigned long code);
 
 } // namespace antena

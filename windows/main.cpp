@@ -1,9 +1,11 @@
 // The Windows edition's entry: the command-line program on the console, files beside the
-// executable and the command interpreter; standard output in UTF-8 for the whole run.
+// executable, the command interpreter and nec2c.exe; standard output in UTF-8 for the whole
+// run.
 #include "app/command_front.h"
 #include "windows/console_output.h"
 #include "windows/console_ownership.h"
 #include "windows/files.h"
+#include "windows/nec2c_simulator.h"
 #include "windows/standard_input.h"
 #include "windows/windows_edition.h"
 
@@ -22,11 +24,12 @@ class WindowsHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<WindowsFileReader>(executableDirectory());
     }
-    // No simulator here, nor a terminal.
-    HostFeatures features() override { return 0; }
-    Result<std::unique_ptr<AntennaSimulator>> simulator(std::optional<double>) override {
-        return Failure{"--analyze needs nec2c, which the Windows edition cannot run; write the "
-                       "deck with --nec and open it in a NEC-2 program"};
+    // nec2c.exe beside the program, in the user's temporary folder; no terminal.
+    HostFeatures features() override { return hostSimulates | hostTempFolder; }
+    Result<std::unique_ptr<AntennaSimulator>>
+    simulator(std::optional<double> timeLimitSeconds) override {
+        return std::unique_ptr<AntennaSimulator>(
+            std::make_unique<Nec2cExeSimulator>(timeLimitSeconds));
     }
     std::unique_ptr<StandardInput> standardInput() override {
         return std::make_unique<WindowsStandardInput>();

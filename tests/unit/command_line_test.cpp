@@ -70,7 +70,7 @@ TEST(CommandLine, HelpAndVersionText) {
         "--diameter", "-h, --help", "-V, --version", "--build-sheet", "--units"};
     const std::vector<std::string> simulating = {"--analyze", "--pattern", "--height",   "--ground",
                                                  "--timeout", "--match",   "--bandwidth"};
-    for (HostFeatures features = 0; features < 8; ++features) {
+    for (HostFeatures features = 0; features < 16; ++features) {
         const bool simulates = (features & hostSimulates) != 0;
         const bool terminal = (features & hostTerminal) != 0;
         for (const char* interpreter : {"", "/bin/sh"}) {
@@ -97,6 +97,9 @@ TEST(CommandLine, HelpAndVersionText) {
             EXPECT_EQ(help.find("\n  TMPDIR") != std::string::npos,
                       (features & hostTemporaryDirectory) != 0)
                 << label;
+            EXPECT_EQ(help.find("\n  TMP, TEMP") != std::string::npos,
+                      (features & hostTempFolder) != 0)
+                << label;
             EXPECT_EQ(help.find("(/bin/sh when not set)") != std::string::npos, *interpreter != 0)
                 << label;
             EXPECT_NE(help.find(terminal ? "in the terminal." : "in the console."),
@@ -119,7 +122,7 @@ TEST(CommandLine, HelpAndVersionText) {
 // from column 3, its text from column 22 (on the next line when the label reaches it), the
 // text's further lines from column 24; the text as the table has it for that host.
 TEST(CommandLine, HelpColumns) {
-    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}}) {
+    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}, HostFeatures{9}}) {
         const std::string help = usageText(features, "");
         for (const OptionRow& row : optionTable()) {
             if ((features & row.needs) != row.needs) continue;

@@ -111,12 +111,16 @@ TEST(OptionDocs, TheManPageDescribesEveryOptionAndVariable) {
         if (startsWith(line, ".It Ev "))
             for (const std::string& word : words(line.substr(7)))
                 if (word != ",") variables.insert(word);
+    // The page is the terminal edition's: the variables of what it can do.
+    constexpr HostFeatures terminalEdition = hostSimulates | hostTerminal | hostTemporaryDirectory;
     std::set<std::string> table;
-    for (const VariableRow& row : variableTable())
+    for (const VariableRow& row : variableTable()) {
+        if ((row.needs & terminalEdition) != row.needs) continue;
         for (std::string word : words(row.name)) {
             if (word.back() == ',') word.pop_back();
             table.insert(word);
         }
+    }
     EXPECT_EQ(variables, table);
 }
 

@@ -1,0 +1,238 @@
+#include "windows/nec2c_simulator.h"
+
+#include "analysis/nec_text.h"
+#include "analysis/simulator_messages.h"
+#include "windows/error_codes.h"
+#include "windows/files.h"
+#include "windows/job_process.h"
+#include "windows/private_folder.h"
+#include "windows/program_arguments.h"
+
+#include <cmath>
+#include <cstdio>
+#include <windows.h>
+
+namespace antena {
+
+const char* const nec2cMissingLine =
+    "nec2c.exe is missing: it belongs beside antena.exe, as the zip holds them (unpack the "
+    "whole zip into one folder)";
+
+namespace {
+
+// The simulator as its lines name it, on every host.
+constexpr std::string_view programName = "nec2c";
+
+// The files of a run, in its folder: nec2c takes names of at most 75 characters, so it is
+// given these short ones, the folder being its current one.
+constexpr const wchar_t* deckFile = L"deck.nec";
+constexpr const wchar_t* outputFile = L"deck.out";
+constexpr const wchar_t* errorFile = L"errors.txt";
+
+class Handle {
+  public:
+    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    ~Handle() {
+        if (valid()) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+  private:
+    HANDLE h_;
+};
+
+Failure failure(std::string message) {
+    return Failure{std::move(message)};
+}
+
+Failure windowsFailure(const char* what, DWORD error) {
+    return failure(std::string(what) + ": " + windowsErrorText(error));
+}
+
+HANDLE openFile(const std::wstring& path, DWORD access, DWORD disposition, bool inherit) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, inherit ? TRUE : FALSE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool writeAll(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, text.data(), chunk, &written, nullptr) || written == 0) return false;
+        text.remove_prefix(written);
+    }
+    return true;
+}
+
+// What a file of the run holds: all of it up to `cap` bytes, or with `tail` only its last
+// bytes (for a last line). A file that is no plain file (a folder, a link or anything but a
+// disk file) is refused: the simulator made it, not the run.
+struct ReadFile {
+    std::string text;
+    DWORD error = 0;
+    bool tooLarge = false, notPlain = false;
+};
+ReadFile readFile(const std::wstring& path, std::size_t cap, bool tail = false) {
+    ReadFile read;
+    Handle file(CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS,
+        nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid()) {
+        read.error = GetLastError();
+        return read;
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        read.notPlain = true;
+        return read;
+    }
+    const unsigned long long size =
+        (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (tail && size > cap) {
+        LARGE_INTEGER from{};
+        from.QuadPart = static_cast<LONGLONG>(size - cap);
+        SetFilePointerEx(file.get(), from, nullptr, FILE_BEGIN);
+    }
+    std::string buffer(65536, '\0');
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
+                        nullptr)) {
+            read.error = GetLastError();
+            return read;
+        }
+        if (got == 0) return read;
+        if (read.text.size() + got > cap) {
+            if (!tail) {
+                read.tooLarge = true;
+                read.text.clear();
+                return read;
+            }
+            got = static_cast<DWORD>(cap - read.text.size());
+        }
+        read.text.append(buffer.data(), got);
+        if (tail && read.text.size() >= cap) return read;
+    }
+}
+
+std::wstring besideExecutable(const wchar_t* name) {
+    const std::vector<std::wstring> folder = executableDirectory();
+    if (folder.empty()) return {};
+    return folder.front() + L"\\" + name;
+}
+
+bool isProgramFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Result<std::string> runInPrivateFolder(const std::wstring& program, std::string_view deck,
+                                       double timeLimit, ControlWatch& watch,
+                                       const std::wstring& base) {
+    const WatchedRun scope(watch);
+    if (!scope.entered()) return failure("interrupted");
+    if (program.empty() || !isProgramFile(program)) return Failure{nec2cMissingLine, true};
+    const std::optional<std::wstring> commandLine =
+        programCommandLine(program, {L"-i", deckFile, L"-o", outputFile});
+    if (!commandLine) return Failure{nec2cMissingLine, true};
+
+    // Declared first, removed last: after the job's processes are gone.
+    const PrivateFolder folder(L"antena-nec", base.empty() ? temporaryFolder() : base);
+    if (folder.error() != 0)
+        return windowsFailure("cannot make a temporary folder", folder.error());
+    const std::wstring in = folder.path() + L"\\";
+    {
+        Handle file(openFile(in + deckFile, GENERIC_WRITE, CREATE_NEW, false));
+        if (!file.valid() || !writeAll(file.get(), deck))
+            return windowsFailure("cannot write the deck", GetLastError());
+    }
+    Handle input(openFile(L"NUL", GENERIC_READ, OPEN_EXISTING, true));
+    Handle output(openFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING, true));
+    Handle errors(openFile(in + errorFile, GENERIC_WRITE, CREATE_NEW, true));
+    if (!input.valid() || !output.valid() || !errors.valid())
+        return windowsFailure("cannot make the simulator's output file", GetLastError());
+
+    JobProcess process;
+    if (watch.caught()) return failure("interrupted");
+    if (const DWORD error = process.start(
+            {program, *commandLine, folder.path(), input.get(), output.get(), errors.get()}))
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? Failure{nec2cMissingLine, true}
+                   : windowsFailure("cannot run nec2c", error);
+    const auto limit = static_cast<unsigned long long>(std::ceil(timeLimit * 1000));
+    const JobProcess::Outcome outcome = process.wait(limit, watch.wakeHandle());
+    // Whatever it started goes with it, and its files are closed before they are read.
+    process.endAll();
+    switch (outcome) {
+    case JobProcess::Outcome::exited: break;
+    case JobProcess::Outcome::woken: return failure("interrupted");
+    case JobProcess::Outcome::timeLimit: return failure(timeLimitFailure(programName, timeLimit));
+    }
+    const unsigned long code = process.exitCode();
+    if (exceptionExit(code))
+        return failure(std::string(programName) + " was ended by exception " + exitCodeText(code));
+    if (code != 0) {
+        const ReadFile last = readFile(in + outputFile, simulatorTailBytes, true);
+        const ReadFile said = readFile(in + errorFile, simulatorTailBytes, true);
+        return failure(exitStatusFailure(programName, exitCodeText(code), last.text, said.text));
+    }
+    ReadFile read = readFile(in + outputFile, largestSimulatorOutput);
+    if (read.tooLarge) return failure(outputTooLargeFailure(programName));
+    if (read.notPlain) return failure("the simulator's output is not a plain file");
+    if (read.error != 0) return windowsFailure("cannot read the simulator's output", read.error);
+    return std::move(read.text);
+}
+
+} // namespace
+
+Nec2cExeSimulator::Nec2cExeSimulator(std::optional<double> timeLimitSeconds)
+    : Nec2cExeSimulator(nec2cBesideExecutable(), timeLimitSeconds, ControlWatch::process()) {}
+
+Nec2cExeSimulator::Nec2cExeSimulator(std::wstring program, std::optional<double> timeLimitSeconds,
+                                     ControlWatch& watch, std::wstring temporaryBase)
+    : program_(std::move(program)), timeLimit_(timeLimitSeconds), watch_(watch),
+      temporaryBase_(std::move(temporaryBase)) {}
+
+Result<NecOutput> Nec2cExeSimulator::simulate(const NecDeck& deck) {
+    Result<std::string> printed =
+        run(deckText(deck), timeLimit_.value_or(defaultTimeLimitSeconds(deck)));
+    if (!printed) return printed.failure();
+    return readNecOutput(*printed, deck);
+}
+
+Result<std::string> Nec2cExeSimulator::run(std::string_view deckText) const {
+    return run(deckText, timeLimit_.value_or(defaultTimeLimitSeconds(NecDeck{})));
+}
+
+Result<std::string> Nec2cExeSimulator::run(std::string_view deckText,
+                                           double timeLimitSeconds) const {
+    return runInPrivateFolder(program_, deckText, timeLimitSeconds, watch_, temporaryBase_);
+}
+
+std::wstring nec2cBesideExecutable() {
+    return besideExecutable(L"nec2c.exe");
+}
+
+bool exceptionExit(unsigned long code) {
+    return (code & 0xF0000000UL) == 0xC0000000UL;
+}
+
+std::string exitCodeText(unsigned long code) {
+    char text[16];
+    if (exceptionExit(code))
+        std::snprintf(text, sizeof text, "0x%08lX", code);
+    else if (code >= 0xFFFFFF01UL) // exit(-1) to exit(-255), as a shell reads them
+        std::snprintf(text, sizeof text, "%lu", code & 0xFFUL);
+    else
+        std::snprintf(text, sizeof text, "%lu", code);
+    return text;
+}
+
+} // namespace antena
