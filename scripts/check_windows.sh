@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
 # (its prefix kept in that build tree): the unit suite built for Windows, print mode and
-# --csv against the Linux build, the dialogue end to end in tmux, the zip unpacked, and its
-# nec2c.exe (built from Debian's source) against this machine's nec2c.
+# --csv against the Linux build, the dialogue end to end in tmux, the zip unpacked, its
+# nec2c.exe (built from Debian's source) against this machine's nec2c, and its analysis
+# against the Linux build's.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/trees.sh"
@@ -44,3 +45,5 @@ echo "== the exe's resources, the zip's texts, no wait on a pipe"
 bash "$top/tests/windows/exe_package_test.sh" "$dir"
 echo "== the zip's nec2c.exe under Wine against this machine's nec2c"
 bash "$top/tests/windows/nec2c_exe_test.sh" "$dir" "$top/build/antena"
+echo "== the zip's analysis under Wine against the Linux build's; hung and missing simulators"
+bash "$top/tests/windows/analysis_test.sh" "$dir" "$top/build/antena"
