@@ -218,7 +218,7 @@ int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool 
     if (csv) writeText(out, buildSheetCsvHeader(units));
     while (const auto next = entries.next()) {
         const std::string_view entry = *next;
-        auto values = entryValues(entry);
+        auto values = entryValues(entries.typed(entry));
         std::string problem;
         if (auto* p = std::get_if<std::string>(&values))
             problem = *p;
@@ -253,6 +253,7 @@ namespace {
 // One entry's analysis, from its reading to its report.
 struct Job {
     std::string entry; // a copy: the source's text lasts only until its next entry
+    std::string keys;  // what it types into the line editor (EntrySource::typed)
     std::optional<AnalysedDesign> design;
     std::string problem;  // why there is no design
     bool missing = false; // the simulator is not there at all
@@ -314,7 +315,7 @@ StudyRequest studyOf(const AnalysisRequest& r) {
 
 void analyse(Job& job, const AnalysisRequest& request, AntennaSimulator& simulator) {
     try {
-        auto values = entryValues(job.entry);
+        auto values = entryValues(job.keys);
         if (auto* problem = std::get_if<std::string>(&values)) {
             job.problem = *problem;
             return;
@@ -357,7 +358,7 @@ class ParallelAnalysis {
             }
             const auto entry = entries.next();
             if (!entry) break;
-            add(std::string(*entry));
+            add(std::string(*entry), std::string(entries.typed(*entry)));
         }
         finish();
     }
@@ -368,9 +369,10 @@ class ParallelAnalysis {
     std::vector<AnalysedDesign>& designs() { return designs_; }
 
   private:
-    void add(std::string entry) {
+    void add(std::string entry, std::string keys) {
         auto job = std::make_unique<Job>();
         job->entry = std::move(entry);
+        job->keys = std::move(keys);
         Job* raw = job.get();
         std::unique_lock<std::mutex> lock(mutex_);
         held_.push_back(std::move(job));
@@ -459,7 +461,7 @@ class ParallelAnalysis {
             writeText(out_, formatReport(design));
             if (request_.buildSheet) {
                 // The stored values again from the entry: the design keeps only its figures.
-                const auto values = entryValues(job->entry);
+                const auto values = entryValues(job->keys);
                 if (const auto* v = std::get_if<EntryValues>(&values)) {
                     writeText(out_, "\n");
                     writeText(out_,

@@ -121,7 +121,7 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
         const auto given = entries.next();
         if (!given) break;
         EntryRun run(drawing);
-        if (auto problem = run.runScreen(entryAsRead(*given))) {
+        if (auto problem = run.runScreen(entryAsRead(entries.typed(*given)))) {
             reportFailure(err, *given, *problem);
             outcome.allPrinted = false;
             continue;
@@ -188,7 +188,7 @@ PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err) {
         const auto given = entries.next();
         if (!given) break;
         const std::string_view entry = entryAsRead(*given);
-        if (auto problem = run.runValues(entry)) {
+        if (auto problem = run.runValues(entryAsRead(entries.typed(*given)))) {
             // In order with the rows before it, when both go to the same place.
             if (!putRows()) return outcome;
             flush(out, outcome);

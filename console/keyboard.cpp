@@ -2,6 +2,7 @@
 
 #include "console/run_errors.h"
 
+#include <algorithm>
 #include <new>
 
 namespace antena {
@@ -15,6 +16,35 @@ constexpr std::uint8_t leftArrow = 75;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The editor's rule for one key, apart from its echo; false for Enter. Printable bytes are
+// added while there is room, BS and Left erase the last one, Esc all of them; other keys do
+// nothing. `echo` is told what to show: the byte added, or an erasure.
+template <class Echo> bool applyKey(StringValue& line, Key key, Echo echo) {
+    const std::uint8_t c = key.character;
+    if (c == enter) return false;
+    if (c >= 32 && c <= 126) {
+        if (line.size() < Keyboard::maxLineBytes) {
+            line.push_back(static_cast<char>(c));
+            echo(&line.back());
+        }
+    } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
+        if (!line.empty()) {
+            line.pop_back();
+            echo(nullptr);
+        }
+    } else if (c == escape) {
+        while (!line.empty()) {
+            line.pop_back();
+            echo(nullptr);
+        }
+    }
+    return true;
+}
+
+Key byteKey(char c) {
+    return Key{static_cast<std::uint8_t>(c), 0};
 }
 
 } // namespace
@@ -54,30 +84,6 @@ void Keyboard::inputLine(std::string_view prompt, bool omitQuestionMark, bool om
     if (!omitLineEnd) screen_.endLine();
 }
 
-// Printable bytes are added while there is room, BS and Left erase the last one, Esc all of
-// them; other keys do nothing. `echo` is told what to show: the byte added, or an erasure.
-template <class Echo> bool Keyboard::applyKey(Key key, Echo echo) {
-    const std::uint8_t c = key.character;
-    if (c == enter) return false;
-    if (c >= 32 && c <= 126) {
-        if (line_.size() < maxLineBytes) {
-            line_.push_back(static_cast<char>(c));
-            echo(&line_.back());
-        }
-    } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
-        if (!line_.empty()) {
-            line_.pop_back();
-            echo(nullptr);
-        }
-    } else if (c == escape) {
-        while (!line_.empty()) {
-            line_.pop_back();
-            echo(nullptr);
-        }
-    }
-    return true;
-}
-
 void Keyboard::editLine() {
     line_.clear();
     position_ = 0;
@@ -91,7 +97,7 @@ void Keyboard::editLine() {
             screen_.writeText("\x1d \x1d");
         }
     };
-    while (applyKey(nextKey(), echo)) {
+    while (applyKey(line_, nextKey(), echo)) {
     }
     if (wasHidden) screen_.setCursorVisible(false);
 }
@@ -100,7 +106,7 @@ void Keyboard::takeTypedLine(std::string_view bytes) {
     line_.clear();
     position_ = 0;
     for (char c : bytes)
-        if (!applyKey(Key{static_cast<std::uint8_t>(c), 0}, [](const char*) {})) break;
+        if (!applyKey(line_, byteKey(c), [](const char*) {})) break;
 }
 
 void Keyboard::skipBlanks() {
@@ -130,6 +136,24 @@ StringValue Keyboard::nextField() {
     } catch (const std::bad_alloc&) {
         raiseRunError(errOutOfStringSpace);
     }
+}
+
+bool TypedKeys::type(std::string_view bytes) {
+    for (char c : bytes) {
+        if (ended_) break;
+        ended_ = !applyKey(line_, byteKey(c), [](const char*) {});
+        longest_ = std::max(longest_, line_.size());
+    }
+    return !ended_;
+}
+
+StringValue TypedKeys::equivalent() const {
+    if (longest_ == line_.size()) return line_;
+    // Each blank's echo is erased again by Esc, as the longer line's characters were.
+    StringValue keys(longest_, ' ');
+    keys += static_cast<char>(escape);
+    keys += line_;
+    return keys;
 }
 
 } // namespace antena

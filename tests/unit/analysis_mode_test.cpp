@@ -153,5 +153,27 @@ TEST(ParallelAnalysis, TheSimulatorsTextIsEscapedOnOneLine) {
                      "\\\\ line\n");
 }
 
+// A line of standard input longer than the text kept of it is analysed for what the whole
+// line leaves in the line editor (here Esc after byte 4096 and a frequency); its messages
+// quote the text kept.
+TEST(ParallelAnalysis, ALongLineIsAnalysedForAllItTypes) {
+    SlowFailingSimulator simulator;
+    const std::string ones(5000, '1');
+    const std::string input = ones +
+                              "\x1b"
+                              "7\n" +
+                              ones + std::string(255, '\b') + "3\n";
+    std::FILE* in = std::tmpfile();
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::rewind(in);
+    const std::vector<std::string_view> arguments = {"-"};
+    BatchEntries entries(arguments, in);
+    const Outcome o = analyse(entries, simulator, 2);
+    std::fclose(in);
+    const std::string kept(LineReader::longestEntry, '1');
+    EXPECT_EQ(o.err, "antena: entry '" + kept + "': no run for 7\n" + "antena: entry '" + kept +
+                         "': no run for 3\n");
+}
+
 } // namespace
 } // namespace antena
