@@ -32,10 +32,12 @@ class PosixHost final : public CommandHost {
         return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
+        settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
+    }
+    void describeTerminal(Settings& settings) override {
         const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
         settings.cursorAddressing = terminal.cursorAddressing;
         settings.terminalColors = terminal.colors;
-        settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
     }
     int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
 };
