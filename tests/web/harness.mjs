@@ -13,11 +13,13 @@ const types = {
     '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` with plain responses: no special headers. Counts the bytes it sends.
+// Serves `root` with plain responses: no special headers. Counts the bytes it sends, and
+// keeps the path of every request.
 export async function serve(root) {
-    const stats = { bytes: 0, requests: 0 };
+    const stats = { bytes: 0, requests: 0, paths: [] };
     const server = createServer(async (request, response) => {
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+        stats.paths.push(path);
         if (path.includes('..')) { response.writeHead(400).end(); return; }
         const file = join(root, path.endsWith('/') ? join(path, 'index.html') : path);
         try {
