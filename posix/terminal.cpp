@@ -122,8 +122,8 @@ void keep(std::array<char, N>& to, std::size_t& length, const std::string& bytes
 
 // The bytes a signal handler writes: attributes reset, the cursor shown at the screen's cursor
 // (a stop; the orderly end), or for a signal that ends the program at column 1 of the line
-// below the screen (a line end from its last row, which scrolls a terminal of 25 rows or
-// fewer by one), so that the shell's prompt does not land in the drawing. Where the
+// below the screen (a line feed from column 1 of its last row, which scrolls a terminal of 25
+// rows or fewer by one), so that the shell's prompt does not land in the drawing. Where the
 // companion program left the cursor, it stays for both.
 void Terminal::prepareRestoreBytes() {
     std::string bytes = "\x1b[0m", ending = bytes;
@@ -131,7 +131,7 @@ void Terminal::prepareRestoreBytes() {
         int row = std::min(screen_->cursorRow(), visibleRows());
         appendCursorMove(bytes, row, screen_->cursorColumn());
         appendCursorMove(ending, visibleRows(), 1);
-        ending += "\r\n";
+        ending += '\n'; // from column 1, with or without the terminal's CR before it
     }
     bytes += "\x1b[?25h";
     ending += "\x1b[?25h";
