@@ -35,9 +35,8 @@ TEST(EscapedText, ControlBytesNeverStayRaw) {
         {"malformed and cut UTF-8", "\xc3(\xe2\x82", "\\xc3(\\xe2\\x82"},
         {"overlong form", "\xc0\xaf", "\\xc0\\xaf"},
         {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
-        {"right-to-left override",
-         "\xe2\x80\xae"
-         "cba",
+        // Its bytes one by one: a literal holding it would reorder this very line.
+        {"right-to-left override", std::string{'\xe2', '\x80', '\xae'} + "cba",
          "\\xe2\\x80\\xae"
          "cba"},
         {"isolate around an entry",

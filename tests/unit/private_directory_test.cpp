@@ -140,7 +140,7 @@ TEST(AbandonedDirectories, OnlyUnlockedOnesOfTheRunsNameAndUser) {
     Scratch s;
     const std::string stem = "antena-test-run";
     auto make = [&](const std::string& name) {
-        const std::string path = s.path() + "/" + name;
+        std::string path = s.path() + "/" + name;
         ::mkdir(path.c_str(), 0700);
         makeChain(path, 80);
         return path;
