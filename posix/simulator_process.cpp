@@ -232,6 +232,12 @@ void signalAll(pid_t simulator, bool simulatorReaped, int signal) {
             setDisposition(s, SIG_DFL);
     }
     closeOthers(p);
+    // Nor the program's standard streams: a pipe it writes to ends with the program.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+        if (null > 2) ::close(null);
+    }
     int wake[2];
     if (::pipe(wake) != 0) ::_exit(1);
     for (int fd : wake) {

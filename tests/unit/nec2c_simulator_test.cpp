@@ -15,6 +15,9 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
@@ -172,6 +175,20 @@ TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
     EXPECT_EQ(left, (std::vector<std::string>{"pids", "stubborn"}));
 }
 
+// Whether a process here can be a child subreaper (user-mode emulators refuse it): without
+// one, what leaves the run's group cannot be found again once its parent has gone.
+bool childSubreaperWorks() {
+#ifdef PR_SET_CHILD_SUBREAPER
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+#else
+    return false;
+#endif
+}
+
 std::vector<pid_t> pidsIn(const std::string& file) {
     std::vector<pid_t> pids;
     std::ifstream in(file);
@@ -190,6 +207,7 @@ void waitForPids(const std::string& file, std::size_t count) {
 // after a run that succeeds, and at a time limit.
 TEST(Nec2cSimulator, EveryDescendantEndsWithItsRunAlsoOneThatLeftTheGroup) {
     if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setsid";
+    if (!childSubreaperWorks()) GTEST_SKIP() << "no child subreaper here";
     TemporaryBase base;
     const std::string pids = base.path() + "/pids";
     // A grandchild in a session of its own that ignores SIGTERM; a great-grandchild whose
@@ -271,9 +289,15 @@ TEST(Nec2cSimulator, AKilledProgramTakesItsRunWithItAndTheNextRunItsDirectory) {
     int status = 0;
     ASSERT_EQ(::waitpid(program, &status, 0), program);
     const auto killed = std::chrono::steady_clock::now();
-    for (pid_t pid : pidsIn(pids)) {
-        EXPECT_TRUE(processGone(pid)) << pid;
-        if (processAlive(pid)) ::kill(pid, SIGKILL);
+    // The simulator itself; what it left in a session of its own where a supervisor can
+    // take it as its child.
+    const std::vector<pid_t> started = pidsIn(pids);
+    const bool subreaper = childSubreaperWorks();
+    for (std::size_t k = 0; k < started.size(); ++k) {
+        if (k == 0 || subreaper) {
+            EXPECT_TRUE(processGone(started[k])) << started[k];
+        }
+        if (processAlive(started[k])) ::kill(started[k], SIGKILL);
     }
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
