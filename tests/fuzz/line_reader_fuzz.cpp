@@ -1,21 +1,19 @@
 // Standard input's lines into entries: whatever the bytes and however the reads cut them
-// (the first byte sets the block, 1 to 64 bytes, the second how much of an entry's text is
-// kept, 1 to 64 bytes), every line is one entry, the same as a plain model makes of the whole
-// text at once; and what an entry types into the line editor leaves the line and the screen
-// as typing all of its line's bytes does.
+// (the first byte sets the reader's block, the second the most one read brings, the third how
+// much of an entry's text is kept, 1 to 64 bytes each), every line is one entry, the same as a
+// plain model makes of the whole text at once; and what an entry types into the line editor
+// leaves the line and the screen as typing all of its line's bytes does.
 #include "app/batch_entries.h"
 #include "console/keyboard.h"
 #include "console/text_screen.h"
 #include "fuzz_check.h"
+#include "tests/support/scripted_input.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace antena;
@@ -72,36 +70,32 @@ TextScreen typedScreen(std::string_view bytes, StringValue& line) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     const std::size_t block = 1 + data[0] % 64;
-    const std::size_t kept = 1 + data[1] % 64;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
-    const int fd = ::memfd_create("lines", MFD_CLOEXEC);
-    FUZZ_CHECK(fd >= 0);
-    FUZZ_CHECK(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
-    ::lseek(fd, 0, SEEK_SET);
-    std::FILE* in = ::fdopen(fd, "r");
-    FUZZ_CHECK(in != nullptr);
+    const std::size_t chunk = 1 + data[1] % 64;
+    const std::size_t kept = 1 + data[2] % 64;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
+    std::vector<std::string> chunks;
+    for (std::size_t at = 0; at < text.size(); at += chunk)
+        chunks.emplace_back(text.substr(at, chunk));
+    test::ScriptedInput in(chunks);
     const std::vector<std::string> whole = model(text);
     std::size_t count = 0;
-    {
-        LineReader reader(in, block, kept);
-        while (auto entry = reader.next()) {
-            FUZZ_CHECK(count < whole.size());
-            const std::string& line = whole[count++];
-            FUZZ_CHECK(*entry == line.substr(0, kept));
-            const std::string_view keys = reader.typed(*entry);
-            FUZZ_CHECK(keys.size() <= 2 * Keyboard::maxLineBytes + 1);
-            StringValue fromKeys, fromLine;
-            const TextScreen a = typedScreen(keys, fromKeys);
-            const TextScreen b = typedScreen(line, fromLine);
-            FUZZ_CHECK(fromKeys == fromLine);
-            FUZZ_CHECK(a.storage() == b.storage());
-        }
-        FUZZ_CHECK(reader.readError() == 0);
-        FUZZ_CHECK(!reader.mayWait());
+    LineReader reader(in, block, kept);
+    while (auto entry = reader.next()) {
+        FUZZ_CHECK(count < whole.size());
+        const std::string& line = whole[count++];
+        FUZZ_CHECK(*entry == line.substr(0, kept));
+        const std::string_view keys = reader.typed(*entry);
+        FUZZ_CHECK(keys.size() <= 2 * Keyboard::maxLineBytes + 1);
+        StringValue fromKeys, fromLine;
+        const TextScreen a = typedScreen(keys, fromKeys);
+        const TextScreen b = typedScreen(line, fromLine);
+        FUZZ_CHECK(fromKeys == fromLine);
+        FUZZ_CHECK(a.storage() == b.storage());
     }
-    std::fclose(in);
+    FUZZ_CHECK(reader.readError() == 0);
+    FUZZ_CHECK(!reader.mayWait());
     FUZZ_CHECK(count == whole.size());
     return 0;
 }

@@ -2,6 +2,7 @@
 // bounded number held, a missing simulator said once, the simulator's text escaped.
 #include "app/analysis_mode.h"
 #include "app/batch_entries.h"
+#include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
@@ -163,13 +164,10 @@ TEST(ParallelAnalysis, ALongLineIsAnalysedForAllItTypes) {
                               "\x1b"
                               "7\n" +
                               ones + std::string(255, '\b') + "3\n";
-    std::FILE* in = std::tmpfile();
-    std::fwrite(input.data(), 1, input.size(), in);
-    std::rewind(in);
+    test::ScriptedInput in({input});
     const std::vector<std::string_view> arguments = {"-"};
     BatchEntries entries(arguments, in);
     const Outcome o = analyse(entries, simulator, 2);
-    std::fclose(in);
     const std::string kept(LineReader::longestEntry, '1');
     EXPECT_EQ(o.err, "antena: entry '" + kept + "': no run for 7\n" + "antena: entry '" + kept +
                          "': no run for 3\n");

@@ -3,6 +3,7 @@
 // (nor pays for) the terminal's database.
 #include "app/command_front.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ class RecordingHost final : public CommandHost {
     bool outputTakesColors() override { return outputIsTerminal_; }
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<test::MemoryFiles>();
+    }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<test::ScriptedInput>();
     }
     int analyze(const std::vector<std::string_view>&, const AnalysisRequest&, bool, std::FILE*,
                 std::FILE*) override {
