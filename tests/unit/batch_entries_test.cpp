@@ -222,6 +222,88 @@ TEST(BatchFromInput, AReadErrorIsReportedOnceAfterTheRowsBefore) {
     EXPECT_EQ(directory.reads, 0);
 }
 
+// The message of a failure line after its entry ("antena: entry '...': ").
+std::vector<std::string> reasons(const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(err)) out.push_back(line.substr(line.rfind("': ")));
+    return out;
+}
+
+// A CSV row of print mode as its entry column and its ten numbers.
+std::pair<std::string, std::vector<std::string>> csvRow(const std::string& row) {
+    std::vector<std::string> fields;
+    std::string_view rest = row;
+    for (int k = 0; k < 10; ++k) {
+        const std::size_t comma = rest.rfind(',');
+        if (comma == std::string_view::npos) return {};
+        fields.insert(fields.begin(), std::string(rest.substr(comma + 1)));
+        rest = rest.substr(0, comma);
+    }
+    return {std::string(rest), fields};
+}
+
+// A line longer than the text kept of it still goes whole through the line editor: Esc,
+// Backspace, dropped bytes and the CR that ends the entry act wherever they stand, and the
+// batch gives what the same text as an argument gives. The CSV's entry column and the
+// messages keep the first longestEntry bytes of it.
+TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
+    const std::size_t kept = LineReader::longestEntry;
+    const std::string ones(5000, '1');
+    const std::string texts[] = {
+        ones + "\x1b"
+               "14.2",                         // Esc after byte 4096
+        ones + std::string(255, '\b') + "7.1", // backspaces after it
+        std::string("7") + std::string(4200, ' ') + std::string(254, '\b') +
+            ".05", // blanks beyond room
+        std::string(4500, '9') + "\x1b"
+                                 "21.2\r\x1b"
+                                 "3",                      // the entry's CR after byte 4096
+        std::string("14.2\r") + std::string(5000, '\x1b'), // its CR before
+        std::string(5000, '\0') + "28.5",                  // bytes the editor drops
+        std::string(kept - 1, '5') + "\x1b"
+                                     "3.5", // the Esc at the last byte kept
+        std::string(kept, '5') + "\x1b"
+                                 "3.5",  // and at the first byte not kept
+        ones,                            // 255 digits: reads as zero
+        std::string(6000, ' ') + "14.2", // blanks fill the line: no field
+    };
+    // By hand: what each text leaves in the editor, as the frequency column writes it.
+    const std::vector<std::string> frequencies = {"14.2", "7.1",  "7.05", "21.2",
+                                                  "14.2", "28.5", "3.5",  "3.5"};
+    std::vector<std::string_view> arguments(std::begin(texts), std::end(texts));
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        std::string input;
+        for (const std::string& t : texts) input += t + lineEnd;
+        for (bool csv : {true, false}) {
+            SCOPED_TRACE(std::string(csv ? "CSV" : "screens") + " lines ending " +
+                         (lineEnd[0] == '\r' ? "CRLF" : "LF"));
+            const Printed fromInput = printFromInput(input, csv);
+            ListedEntries listed(arguments);
+            const Printed fromArguments = printBatch(listed, csv);
+            EXPECT_FALSE(fromInput.allPrinted);
+            EXPECT_EQ(reasons(fromInput.err), reasons(fromArguments.err));
+            EXPECT_EQ(reasons(fromInput.err).size(), 2u);
+            if (!csv) {
+                EXPECT_EQ(lines(fromInput.out).size(), frequencies.size() * 25);
+                EXPECT_EQ(fromInput.out, fromArguments.out);
+                continue;
+            }
+            const auto inputRows = lines(fromInput.out), argumentRows = lines(fromArguments.out);
+            ASSERT_EQ(inputRows.size(), frequencies.size() + 1);
+            ASSERT_EQ(argumentRows.size(), frequencies.size() + 1);
+            for (std::size_t r = 1; r < inputRows.size(); ++r) {
+                const auto [inEntry, inNumbers] = csvRow(inputRows[r]);
+                const auto [argEntry, argNumbers] = csvRow(argumentRows[r]);
+                ASSERT_EQ(inNumbers.size(), 10u) << r;
+                EXPECT_EQ(inNumbers, argNumbers) << r;
+                EXPECT_EQ(inNumbers[0], frequencies[r - 1]) << r;
+                // The entry column: as much of the text as is kept.
+                EXPECT_EQ(inEntry, argEntry.substr(0, kept)) << r;
+            }
+        }
+    }
+}
+
 // An argument with a CR in it ends there, as Enter would end it; what followed the CR does not
 // carry into the next entry.
 TEST(BatchFromArguments, NothingOfOneEntryCarriesIntoTheNext) {
