@@ -9,6 +9,7 @@ usage: batch_input_test.py ANTENA SOURCE_DIR
 
 import os
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -132,8 +133,11 @@ def values(row):
     return row.rsplit(b",", 10)[1:]
 
 
-for args, columns in ((["--csv"], values), ([], None),
-                      (["--build-sheet", "--csv"], lambda row: row.rsplit(b",", 4)[1:])):
+modes = [(["--csv"], values), ([], None), (["--build-sheet"], None),
+         (["--build-sheet", "--csv"], lambda row: row.rsplit(b",", 4)[1:])]
+if shutil.which("nec2c"):
+    modes.append((["--analyze", "--csv"], lambda row: row.rsplit(b",", 25)[1:]))
+for args, columns in modes:
     name = " ".join(args) or "screens"
     from_input = subprocess.run([binary, *args, "-"], input=b"\n".join(texts) + b"\n",
                                 capture_output=True, env=env())
@@ -143,9 +147,10 @@ for args, columns in ((["--csv"], values), ([], None),
                                                     from_arguments.returncode,
                                                     from_input.stderr[-300:]))
     if columns is None:
+        lines = 25 * len(texts) if not args else 11 * len(texts) - 1
         check(from_input.stdout == from_arguments.stdout and
-              from_input.stdout.count(b"\n") == 25 * len(texts),
-              "long lines, screens differ from the arguments'")
+              from_input.stdout.count(b"\n") == lines,
+              "long lines, %s: output differs from the arguments'" % name)
         continue
     rows_in = from_input.stdout.split(b"\n")
     rows_arg = from_arguments.stdout.split(b"\n")
@@ -153,10 +158,12 @@ for args, columns in ((["--csv"], values), ([], None),
           [columns(r) for r in rows_in[1:]] == [columns(r) for r in rows_arg[1:]],
           "long lines, %s: figures differ from the arguments': %r" %
           (name, [columns(r)[:2] for r in rows_in[1:]]))
-    if args == ["--csv"]:
-        check([columns(r)[0] for r in rows_in[1:-1]] ==
-              [b"14.2", b"7.1", b"21.2", b"28.5", b"3.5", b"50"],
-              "long lines: frequencies %r" % [columns(r)[:1] for r in rows_in[1:]])
+    if args != ["--build-sheet", "--csv"]:
+        designs = [columns(r)[0] for r in rows_in[1:-1]]
+        if args == ["--analyze", "--csv"]:
+            designs = [d for k, d in enumerate(designs) if k == 0 or d != designs[k - 1]]
+        check(designs == [b"14.2", b"7.1", b"21.2", b"28.5", b"3.5", b"50"],
+              "long lines, %s: frequencies %r" % (name, designs))
 
 if failures:
     print("batch input: %d failed" % len(failures), file=sys.stderr)

@@ -1,6 +1,7 @@
 // Entries from standard input: one per line, a CR before the line end part of the line end,
 // and the batches they make in print mode and CSV mode.
 #include "app/batch_entries.h"
+#include "app/deck_mode.h"
 #include "app/output.h"
 #include "app/print_mode.h"
 #include "tests/support/printed_batch.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace antena {
@@ -242,14 +244,12 @@ std::pair<std::string, std::vector<std::string>> csvRow(const std::string& row) 
     return {std::string(rest), fields};
 }
 
-// A line longer than the text kept of it still goes whole through the line editor: Esc,
-// Backspace, dropped bytes and the CR that ends the entry act wherever they stand, and the
-// batch gives what the same text as an argument gives. The CSV's entry column and the
-// messages keep the first longestEntry bytes of it.
-TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
+// Lines longer than the text kept of them: Esc, Backspace, dropped bytes and the CR that
+// ends the entry act wherever they stand. Two of them store nothing.
+std::vector<std::string> longLineTexts() {
     const std::size_t kept = LineReader::longestEntry;
     const std::string ones(5000, '1');
-    const std::string texts[] = {
+    return {
         ones + "\x1b"
                "14.2",                         // Esc after byte 4096
         ones + std::string(255, '\b') + "7.1", // backspaces after it
@@ -267,13 +267,29 @@ TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
         ones,                            // 255 digits: reads as zero
         std::string(6000, ' ') + "14.2", // blanks fill the line: no field
     };
-    // By hand: what each text leaves in the editor, as the frequency column writes it.
-    const std::vector<std::string> frequencies = {"14.2", "7.1",  "7.05", "21.2",
-                                                  "14.2", "28.5", "3.5",  "3.5"};
-    std::vector<std::string_view> arguments(std::begin(texts), std::end(texts));
+}
+
+// By hand: what each of longLineTexts leaves in the editor, as a frequency column writes it.
+const std::vector<std::string> longLineFrequencies = {"14.2", "7.1",  "7.05", "21.2",
+                                                      "14.2", "28.5", "3.5",  "3.5"};
+
+// The texts as the lines of standard input, each ended by `lineEnd`.
+std::string longLineInput(const char* lineEnd) {
+    std::string input;
+    for (const std::string& t : longLineTexts()) input += t + lineEnd;
+    return input;
+}
+
+// A line longer than the text kept of it still goes whole through the line editor, and the
+// batch gives what the same text as an argument gives. The CSV's entry column and the
+// messages keep the first longestEntry bytes of it.
+TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
+    const std::size_t kept = LineReader::longestEntry;
+    const std::vector<std::string> texts = longLineTexts();
+    const std::vector<std::string>& frequencies = longLineFrequencies;
+    std::vector<std::string_view> arguments(texts.begin(), texts.end());
     for (const char* lineEnd : {"\n", "\r\n"}) {
-        std::string input;
-        for (const std::string& t : texts) input += t + lineEnd;
+        const std::string input = longLineInput(lineEnd);
         for (bool csv : {true, false}) {
             SCOPED_TRACE(std::string(csv ? "CSV" : "screens") + " lines ending " +
                          (lineEnd[0] == '\r' ? "CRLF" : "LF"));
@@ -299,6 +315,67 @@ TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
                 EXPECT_EQ(inNumbers[0], frequencies[r - 1]) << r;
                 // The entry column: as much of the text as is kept.
                 EXPECT_EQ(inEntry, argEntry.substr(0, kept)) << r;
+            }
+        }
+    }
+}
+
+// The build sheets' figures (text and CSV) of a long line are those of the same text as an
+// argument too.
+TEST(BatchFromInput, ALongLineMakesTheBuildSheetOfTheSameTextGivenAsAnArgument) {
+    const std::vector<std::string> texts = longLineTexts();
+    std::vector<std::string_view> arguments(texts.begin(), texts.end());
+    // Of each CSV row the columns after the entry's: design_mhz, piece, count, length_m.
+    auto figures = [](const std::string& csv) {
+        std::vector<std::string> rows;
+        for (const std::string& row : lines(csv)) {
+            std::size_t at = row.size();
+            for (int k = 0; k < 4 && at != std::string::npos && at > 0; ++k)
+                at = row.rfind(',', at - 1);
+            rows.push_back(at == std::string::npos ? "" : row.substr(at));
+        }
+        return rows;
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (bool csv : {true, false}) {
+            SCOPED_TRACE(std::string(csv ? "CSV" : "text") + " lines ending " +
+                         (lineEnd[0] == '\r' ? "CRLF" : "LF"));
+            auto sheets = [&](EntrySource& entries) {
+                std::FILE* out = std::tmpfile();
+                std::FILE* err = std::tmpfile();
+                Output output(out);
+                const int status = writeBuildSheets(entries, AnalysisRequest{}, csv, output, err);
+                return std::tuple{status, readBack(out), readBack(err)};
+            };
+            ScriptedInput in({longLineInput(lineEnd)});
+            const std::vector<std::string_view> dash = {"-"};
+            BatchEntries fromInput(dash, in);
+            ListedEntries fromArguments(arguments);
+            const auto [inStatus, inOut, inErr] = sheets(fromInput);
+            const auto [argStatus, argOut, argErr] = sheets(fromArguments);
+            EXPECT_EQ(inStatus, 1);
+            EXPECT_EQ(argStatus, 1);
+            EXPECT_EQ(reasons(inErr), reasons(argErr));
+            EXPECT_EQ(reasons(inErr).size(), 2u);
+            if (csv) {
+                const std::vector<std::string> rows = figures(inOut);
+                EXPECT_EQ(rows, figures(argOut));
+                // Each sheet (its reflector's row) at the design frequency worked out by hand,
+                // in the order of the entries.
+                std::vector<std::string> designs;
+                for (const std::string& row : rows)
+                    if (row.find(",reflector,") != std::string::npos)
+                        designs.push_back(row.substr(1, row.find(',', 1) - 1));
+                EXPECT_EQ(designs, longLineFrequencies);
+            } else {
+                EXPECT_EQ(inOut, argOut);
+                std::vector<std::string> headings;
+                for (const std::string& line : lines(inOut))
+                    if (line.starts_with("Cut list for ")) headings.push_back(line);
+                ASSERT_EQ(headings.size(), longLineFrequencies.size());
+                for (std::size_t k = 0; k < headings.size(); ++k)
+                    EXPECT_EQ(headings[k], "Cut list for " + longLineFrequencies[k] +
+                                               " MHz, in metres and millimetres");
             }
         }
     }
