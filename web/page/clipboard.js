@@ -1,3 +1,6 @@
+// Copy and paste: the screen's text out, text in as keys.
+import { keptText } from './line.js';
+
 // A selection that touches the screen copies the screen's part of it, row by row, and nothing
 // of the controls around it.
 export function copyScreenText(display) {
@@ -17,5 +20,14 @@ export function copyScreenText(display) {
         }
         event.clipboardData.setData('text/plain', lines.join('\n'));
         event.preventDefault();
+    });
+}
+
+// A paste types the clipboard's text as keys: what the line editor keeps of it, no Enter.
+export function pasteAsKeys(type) {
+    document.addEventListener('paste', event => {
+        if (event.target instanceof Element && event.target.closest('input, textarea, [contenteditable]')) return;
+        event.preventDefault();
+        type(keptText(event.clipboardData?.getData('text/plain') ?? ''));
     });
 }

@@ -24,26 +24,40 @@ export function pcKey(event) {
     return characterKey(event.key);
 }
 
+// Keys in typing order. Taking one is constant work however many wait (a long paste or link
+// must not cost the square of its length).
 export class KeyQueue {
-    constructor() { this.keys = []; this.waiters = []; this.listeners = []; }
+    constructor() { this.keys = []; this.head = 0; this.waiters = []; this.listeners = []; this.given = 0; }
     push(packed) {
+        ++this.given; // how many it was ever given, for the tests
         for (const listener of this.listeners) listener(packed);
-        if (this.waiters.length > 0) this.waiters.shift()(packed);
+        if (this.waiters.length > 0) this.waiters.shift()(packed); // the program waits once at a time
         else this.keys.push(packed);
     }
-    poll() { return this.keys.length > 0 ? this.keys.shift() : -1; }
+    take() {
+        const packed = this.keys[this.head++];
+        if (this.head === this.keys.length) this.clear();
+        else if (this.head >= 1024 && 2 * this.head >= this.keys.length) {
+            this.keys = this.keys.slice(this.head);
+            this.head = 0;
+        }
+        return packed;
+    }
+    poll() { return this.head < this.keys.length ? this.take() : -1; }
     wait() {
-        if (this.keys.length > 0) return Promise.resolve(this.keys.shift());
+        if (this.head < this.keys.length) return Promise.resolve(this.take());
         return new Promise(resolve => this.waiters.push(resolve));
     }
-    clear() { this.keys = []; }
+    clear() { this.keys = []; this.head = 0; }
 }
 
 // The keyboard's keys and the on-screen keys, each handed to `deliver` as a packed PC key.
+// Enter and Space are the program's unless the keyboard itself moved the focus to one of the
+// page's controls (Tab): a control pressed with a pointer never keeps the focus, and the
+// on-screen keys never take it, so no key typed afterwards presses them again.
 export function listenForKeys(deliver) {
     document.addEventListener('keydown', event => {
         if (event.key === 'Tab') return;
-        // Enter and Space on a control are the control's own.
         const control = event.target instanceof Element && event.target.closest('button, a, input, select, textarea');
         if (control && (event.key === 'Enter' || event.key === ' ')) return;
         const packed = pcKey(event);
@@ -56,6 +70,16 @@ export function listenForKeys(deliver) {
             event.preventDefault();
             const key = button.dataset.key;
             deliver(key in controlKeys ? controlKeys[key] : characterKey(key));
+        });
+    }
+}
+
+// A press on the page's buttons leaves the focus where it was: on the screen.
+export function keepFocusOffControls(screen) {
+    for (const button of document.querySelectorAll('#keypad button, #options button')) {
+        button.addEventListener('mousedown', event => event.preventDefault());
+        button.addEventListener('click', event => {
+            if (document.activeElement === button && event.detail > 0) screen.focus({ preventScroll: true });
         });
     }
 }

@@ -1,8 +1,10 @@
 // The screen's place: the largest cell that fits the room the rest of the page leaves, the
-// canvas in whole device pixels at a whole device pixel's offset.
+// canvas in whole device pixels at a whole device pixel's offset (cells.js reckons both).
 import { fontCells } from './fonts.js';
 import { loadFont } from './files.js';
-import { chooseCell, resampled } from './screen.js';
+import { resampled } from './screen.js';
+
+const core = globalThis.antenaCells;
 
 export class Layout {
     constructor(display) {
@@ -11,17 +13,7 @@ export class Layout {
         this.pending = null;
     }
 
-    wanted() {
-        const dpr = window.devicePixelRatio || 1;
-        let reserved = 12;
-        for (const id of ['turn', 'status', 'keypad', 'options']) {
-            const element = document.getElementById(id);
-            if (element.offsetHeight > 0) reserved += element.offsetHeight + 6;
-        }
-        const width = document.documentElement.clientWidth;
-        const height = window.innerHeight - reserved;
-        return { dpr, cell: chooseCell(Math.floor(width * dpr + 1e-6), Math.floor(height * dpr + 1e-6)) };
-    }
+    wanted() { return core.wanted(fontCells, this.screen); }
 
     settled() {
         const { dpr, cell } = this.wanted(), current = this.display.cell;
@@ -46,22 +38,7 @@ export class Layout {
         requestAnimationFrame(() => { if (!this.settled()) this.apply(); });
     }
 
-    // The screen moved to a whole device pixel, so the canvas maps pixel for pixel.
-    snap() {
-        const dpr = window.devicePixelRatio || 1;
-        const style = this.screen.style;
-        style.left = style.top = '';
-        const box = this.screen.getBoundingClientRect();
-        // The canvases are composited (scaled by a transform), and a composited box lands on
-        // whole CSS pixels: the step that is whole CSS and whole device pixels (1 CSS pixel at
-        // ratios 1, 2 and 3, 2 at 1.5).
-        let step = 1;
-        while (step < 64 && Math.abs(step * dpr - Math.round(step * dpr)) > 1e-9) ++step;
-        const dx = Math.round(box.left / step) * step - box.left, dy = Math.round(box.top / step) * step - box.top;
-        // A relative offset, not a transform: a transform would be composited, resampled.
-        if (dx !== 0) style.left = `${dx}px`;
-        if (dy !== 0) style.top = `${dy}px`;
-    }
+    snap() { core.snap(this.screen); }
 
     // Browser zoom and moving to another display change the ratio without always resizing.
     watchResolution(dpr) {

@@ -25,3 +25,12 @@ export function addFile(module, name, bytes) {
     module._antena_add_file(where, at, bytes.length);
     module._free(where);
 }
+
+// The line the program took last, as it stored it (bytes 32 to 126).
+export function typedLine(module) {
+    const most = 256, at = module._malloc(most);
+    const n = module._antena_typed_line(at, most);
+    const line = String.fromCharCode(...module.HEAPU8.subarray(at, at + n));
+    module._free(at);
+    return line;
+}

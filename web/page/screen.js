@@ -1,37 +1,22 @@
 // The screen: the cell storage drawn on a canvas in device pixels from a bitmap font made for
 // the cell size that fits, and the same cells laid over it as text (for selection, copying,
-// printing and screen readers).
+// printing and screen readers). The geometry and the pixels are cells.js's, which the page
+// has run before any module (it drew the first screen with them).
 import { codePage437 } from './codepage.js';
 import { fontCells } from './fonts.js';
 import { palette as paletteRgb } from './tables.js';
 import { params } from './address.js';
 
-export const columns = 80, rows = 25;
+const core = globalThis.antenaCells;
+export const { columns, rows } = core;
 
-// The palette as 0xAABBGGRR words for the canvas's pixel buffer.
-const palette = paletteRgb.map(rgb =>
-    (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+const palette = core.pixelWords(paletteRgb);
 const paletteCss = paletteRgb.map(rgb => `#${rgb.toString(16).padStart(6, '0')}`);
 
 // For the tests only: the 8 x 16 picture stretched by the browser, as the page once drew it.
 export const resampled = params.has('resample');
 
-// The largest cell that fits: a font's own cell, or a whole multiple of it, never a fraction.
-// At equal size a font made for it wins over a smaller one scaled up.
-export function chooseCell(deviceWidth, deviceHeight) {
-    let best = null;
-    for (const font of fontCells) {
-        for (let scale = 1; font.width * scale * columns <= deviceWidth &&
-            font.height * scale * rows <= deviceHeight; ++scale) {
-            const width = font.width * scale, height = font.height * scale;
-            if (!best || width > best.width || (width === best.width && height > best.height) ||
-                (width === best.width && height === best.height && scale < best.scale))
-                best = { font, scale, width, height };
-        }
-    }
-    // Too small even for the smallest font: it is shown whole and the page scrolls.
-    return best ?? { font: fontCells[0], scale: 1, width: fontCells[0].width, height: fontCells[0].height };
-}
+export const chooseCell = (deviceWidth, deviceHeight) => core.chooseCell(fontCells, deviceWidth, deviceHeight);
 
 export function cellCharacter(byte) { return String.fromCodePoint(codePage437[byte]); }
 export function rowText(cells, row) { // rows from 0
@@ -88,66 +73,72 @@ export class CanvasConsole {
     setCell(cell, glyphs, dpr) {
         this.cell = cell;
         this.dpr = dpr;
-        this.glyphs = glyphs;
-        this.rowBytes = (cell.font.width + 7) >> 3;
         // The test switch draws 8 x 16 cells and lets the browser stretch them.
-        this.drawn = resampled ? { width: 8, height: 16, scale: 1, font: { width: 8, height: 16 } } : cell;
-        const width = columns * this.drawn.width, height = rows * this.drawn.height;
-        for (const context of [this.base, this.overlay]) {
-            context.canvas.width = width;
-            context.canvas.height = height;
-        }
-        // The canvases are laid out one CSS pixel a canvas pixel and scaled down by the ratio:
-        // a transform keeps the exact scale, where a CSS size would be rounded to layout's
-        // 64ths of a pixel and miss the device grid by a hair (a dropped column).
-        for (const context of [this.base, this.overlay]) {
-            const style = context.canvas.style;
-            style.width = `${width}px`;
-            style.height = `${height}px`;
-            style.transform = `scale(${cell.width / this.drawn.width / dpr}, ${cell.height / this.drawn.height / dpr})`;
-        }
-        // The box around them rounded up to layout's 64ths, so nothing drawn around it (the
-        // focus ring) reaches into the last device pixel.
-        const layoutUnits = x => Math.ceil(x * 64 - 1e-6) / 64;
-        const cssWidth = layoutUnits(columns * cell.width / dpr), cssHeight = layoutUnits(rows * cell.height / dpr);
-        this.screen.style.width = `${cssWidth}px`;
-        this.screen.style.height = `${cssHeight}px`;
-        this.textBox = { width: cssWidth, height: cssHeight };
+        this.drawn = resampled ? { width: 8, height: 16, scale: 1, font: { width: 8, height: 16 } } : core.drawnCell(cell);
+        this.textBox = core.layOut(this.screen, [this.base.canvas, this.overlay.canvas], cell, this.drawn, dpr);
         this.textLaidOut = false;
         this.fresh = true;
         this.overlayUsed.fill(0);
-        this.cellImages = new Map();
         // The canvas starts black: a blank cell on black needs no drawing until it changes.
         this.base.fillStyle = '#000';
-        this.base.fillRect(0, 0, width, height);
+        this.base.fillRect(0, 0, this.base.canvas.width, this.base.canvas.height);
         this.blackCells = new Uint8Array(rows * columns).fill(1);
-        const glyphBytes = this.drawn.font.height * ((this.drawn.font.width + 7) >> 3);
-        const drawnGlyphs = resampled ? this.glyphs8x16 : this.glyphs;
-        this.emptyGlyph = Array.from({ length: 256 }, (_, g) =>
-            drawnGlyphs.subarray(g * glyphBytes, (g + 1) * glyphBytes).every(b => b === 0));
+        this.useGlyphs(glyphs);
         // Before the program's first screen there is nothing more to draw than the black.
         if (this.presented)
             this.present(this.shown, this.cursorState.row, this.cursorState.column, this.cursorState.visible);
         this.scheduleText();
     }
 
-    // The text layer's rows are as high as the cells, each stretched to the screen's width.
+    // The font's bitmap for the cell size drawn (the same glyphs again, or more of them).
+    useGlyphs(glyphs) {
+        this.glyphs = glyphs;
+        this.cellImages = new Map();
+        const glyphBytes = this.drawn.font.height * ((this.drawn.font.width + 7) >> 3);
+        const drawnGlyphs = resampled ? this.glyphs8x16 : this.glyphs;
+        this.emptyGlyph = Array.from({ length: 256 }, (_, g) =>
+            drawnGlyphs.subarray(g * glyphBytes, (g + 1) * glyphBytes).every(b => b === 0));
+    }
+
+    // The first screen as the page drew it while it was read (boot.js): its canvases, cell
+    // size and cells become this console's, with nothing drawn again. `glyphs` hold at least
+    // the glyphs on it.
+    adopt({ cell, drawn, dpr, storage, glyphs, blinking, textBox }, cursor) {
+        this.cell = cell;
+        this.drawn = drawn;
+        this.dpr = dpr;
+        this.textBox = textBox;
+        this.textLaidOut = false;
+        this.fresh = false;
+        this.useGlyphs(glyphs);
+        this.shown.set(storage);
+        this.presented = true;
+        this.blackCells = new Uint8Array(rows * columns);
+        for (let at = 0; at < rows * columns; ++at) {
+            const character = storage[2 * at], attribute = storage[2 * at + 1];
+            this.blackCells[at] = (attribute & 0xf0) === 0 && this.emptyGlyph[character] ? 1 : 0;
+            this.overlayUsed[at] = (attribute & 0x80) !== 0 ? 1 : 0;
+        }
+        this.overlay.canvas.classList.toggle('blinking', blinking);
+        this.cursorState = { ...cursor };
+        for (let r = 0; r < rows; ++r) this.dirtyRows.add(r);
+        this.scheduleText();
+    }
+
+    // The text layer's rows are as high as the cells, each stretched to the screen's width:
+    // set as properties the screen's style uses, so that the print style sets its own.
     layOutText(cssWidth, cssHeight) {
         const rowHeight = cssHeight / rows;
         const style = this.text.style;
-        style.fontSize = `${rowHeight * 0.8}px`;
-        style.lineHeight = `${rowHeight}px`;
+        style.setProperty('--text-size', `${rowHeight * 0.8}px`);
+        style.setProperty('--row-height', `${rowHeight}px`);
         const probe = document.createElement('span');
         probe.textContent = '0'.repeat(columns);
         probe.style.whiteSpace = 'pre';
         this.text.append(probe);
         const natural = probe.getBoundingClientRect().width;
         probe.remove();
-        const stretch = natural > 0 ? cssWidth / natural : 1;
-        for (const div of this.textRows) {
-            div.style.height = `${rowHeight}px`;
-            div.style.transform = `scaleX(${stretch})`;
-        }
+        style.setProperty('--row-stretch', String(natural > 0 ? cssWidth / natural : 1));
     }
 
     present(cells, row, column, cursorVisible) {
@@ -185,27 +176,11 @@ export class CanvasConsole {
         const key = (character << 8) | attribute;
         let image = this.cellImages.get(key);
         if (image) return image;
-        const fg = palette[attribute & 0x0f], bg = palette[(attribute >> 4) & 0x07];
-        const blink = (attribute & 0x80) !== 0;
-        const { font, scale, width, height } = this.drawn;
-        const glyphs = resampled ? this.glyphs8x16 : this.glyphs;
-        const rowBytes = (font.width + 7) >> 3, top = rowBytes * 8 - 1;
-        const glyph = character * font.height * rowBytes;
+        const { width, height } = this.drawn;
         const baseData = new ImageData(width, height), overlayData = new ImageData(width, height);
-        image = { baseData, overlayData, blink,
-            base: new Uint32Array(baseData.data.buffer), overlay: new Uint32Array(overlayData.data.buffer) };
-        for (let y = 0; y < height; ++y) {
-            const fy = Math.floor(y / scale);
-            let bits = 0;
-            for (let b = 0; b < rowBytes; ++b) bits = (bits << 8) | glyphs[glyph + fy * rowBytes + b];
-            for (let x = 0; x < width; ++x) {
-                const on = ((bits >> (top - Math.floor(x / scale))) & 1) !== 0;
-                // A blinking cell's glyph lives on the overlay, which the page's style
-                // shows and hides; the base keeps its background.
-                image.base[y * width + x] = on && !blink ? fg : bg;
-                image.overlay[y * width + x] = on && blink ? fg : 0;
-            }
-        }
+        image = { baseData, overlayData, blink: (attribute & 0x80) !== 0 };
+        core.paintCell(new Uint32Array(baseData.data.buffer), new Uint32Array(overlayData.data.buffer), width, 0, 0,
+            this.drawn, resampled ? this.glyphs8x16 : this.glyphs, palette, character, attribute);
         this.cellImages.set(key, image);
         return image;
     }
@@ -228,15 +203,9 @@ export class CanvasConsole {
         this.cursorState = { row, column, visible };
         this.cursor.hidden = !visible;
         if (!visible || !this.cell) return;
-        const i = 2 * ((row - 1) * columns + (column - 1));
-        const { width, height } = this.cell;
-        // The underline cursor: the two rows of an 8 x 16 cell's 14th and 15th, in proportion.
-        const thickness = Math.max(1, Math.round(height / 8));
+        const box = core.cursorBox(this.cell, this.dpr, row, column);
         const style = this.cursor.style;
-        style.left = `${(column - 1) * width / this.dpr}px`;
-        style.top = `${((row - 1) * height + Math.round(height * 14 / 16)) / this.dpr}px`;
-        style.width = `${width / this.dpr}px`;
-        style.height = `${thickness / this.dpr}px`;
-        style.background = paletteCss[this.shown[i + 1] & 0x0f];
+        for (const side of ['left', 'top', 'width', 'height']) style[side] = `${box[side]}px`;
+        style.background = paletteCss[this.shown[2 * ((row - 1) * columns + (column - 1)) + 1] & 0x0f];
     }
 }
