@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web edition into build-web/site: a static folder (page, scripts, two WebAssembly
-# modules, font, drawing) that any static web server can serve as it is. The native tree in
-# build/ provides the font converter.
+# modules, font, drawing, and the simulator nec2c as a third module with its worker) that any
+# static web server can serve as it is. The native tree in build/ provides the font converter;
+# nec2c's Debian source is fetched once (scripts/nec2c_source.sh).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 packages+=("${web_packages[@]}")
@@ -10,6 +11,7 @@ install_missing
 if ! command -v npm >/dev/null; then packages=(npm) && install_missing; fi
 
 build_tree "$top/build"
+nec2c=$(nec2c_source)
 web=$top/build-web
 mkdir -p "$web"
 # Debian's node finds emscripten's JavaScript helpers by itself; another node needs the path.
@@ -29,7 +31,7 @@ if grep -q '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$' "$web/CMakeCache.txt" 2>/dev
 fi
 if ! emcmake cmake -S "$top" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/tools/font_tool" \
          -DANTENA_PAGE_TABLES="$top/build/tools/page_tables" -DANTENA_FONT_DIR="$web/fonts" \
-         -DANTENA_WERROR=ON >"$web/setup.log" 2>&1 ||
+         -DANTENA_NEC2C_SOURCE="$nec2c" -DANTENA_WERROR=ON >"$web/setup.log" 2>&1 ||
    ! cmake --build "$web" -j 4 >>"$web/setup.log" 2>&1; then
     cat "$web/setup.log" >&2
     echo "web build failed in $web" >&2

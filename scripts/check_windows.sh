@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
 # (its prefix kept in that build tree): the unit suite built for Windows, print mode and
-# --csv against the Linux build, the dialogue end to end in tmux, and the zip unpacked.
+# --csv against the Linux build, the dialogue end to end in tmux, the zip unpacked, and its
+# nec2c.exe (built from Debian's source) against this machine's nec2c.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/trees.sh"
 source "$top/scripts/wine_env.sh"
 install_missing "${windows_packages[@]}"
 dir="$top/build-windows"
-echo "== building build-windows/ (MinGW-w64 cross build)"
-check_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
+nec2c=$(nec2c_source)
+echo "== building build-windows/ (MinGW-w64 cross build, nec2c.exe from $nec2c)"
+check_tree "$dir" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DANTENA_NEC2C_SOURCE="$nec2c"
 wine_prefix_ready "$dir"
 # Only this prefix's server is ended, once its programs are done.
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -39,3 +42,5 @@ rm -rf "$unpacked"
 echo "the unpacked zip runs"
 echo "== the exe's resources, the zip's texts, no wait on a pipe"
 bash "$top/tests/windows/exe_package_test.sh" "$dir"
+echo "== the zip's nec2c.exe under Wine against this machine's nec2c"
+bash "$top/tests/windows/nec2c_exe_test.sh" "$dir" "$top/build/antena"

@@ -14,6 +14,7 @@ packages+=(valgrind clang-14) # the renderer under valgrind; libFuzzer targets
 packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
 packages+=(libncurses-dev) # term.h and libtinfo: the terminal's capabilities from terminfo
 packages+=(locales bash-completion zsh fish) # tests: a Latin-1 locale made by localedef; completions
+packages+=(dpkg-dev) # dpkg-source: nec2c's source package checked and unpacked (nec2c_source.sh)
 # The Debian package and its check: lintian, the man page's tools, the package tools.
 package_packages=(lintian man-db mandoc dpkg-dev)
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.
@@ -76,3 +77,6 @@ build_program() {
 }
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# nec2c_source: the folder of nec2c's Debian source, fetched and checked once, for the web
+# page's and the Windows zip's simulator.
+source "$top/scripts/nec2c_source.sh"

@@ -13,13 +13,15 @@ const types = {
     '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` with plain responses: no special headers. Counts the bytes it sends. `extra`
-// maps further paths ('/other.html') to their bodies, served beside the folder's files.
+// Serves `root` with plain responses: no special headers. Counts the bytes it sends, and
+// keeps the path of every request. `extra` maps further paths ('/other.html') to their
+// bodies, served beside the folder's files.
 export async function serve(root, extra = {}) {
-    const stats = { bytes: 0, requests: 0 };
+    const stats = { bytes: 0, requests: 0, paths: [] };
     // Room for a long address (a link with a long ?f=).
     const server = createServer({ maxHeaderSize: 4 << 20 }, async (request, response) => {
         const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+        stats.paths.push(path);
         if (path.includes('..')) { response.writeHead(400).end(); return; }
         if (Object.hasOwn(extra, path)) {
             response.writeHead(200, { 'Content-Type': types[extname(path)] || 'text/plain', 'Cache-Control': 'no-store' })

@@ -1023,8 +1023,11 @@ async function pythonServer(root) {
 function secondBuild(from, to, change) {
     cpSync(from, to, { recursive: true });
     change(to);
-    const files = JSON.parse(/const siteFiles = (\[.*\]);/.exec(readFileSync(join(from, 'sw.js'), 'utf8'))[1]);
-    execFileSync('cmake', [`-DSITE=${to}`, `-DFILES=${files.join(':')}`, `-DWORKER=${workerSource}`, '-P', offlineCopy]);
+    const worker = readFileSync(join(from, 'sw.js'), 'utf8');
+    const [files, unlisted] = ['siteFiles', 'siteUnlisted'].map(name =>
+        JSON.parse(new RegExp(`const ${name} = (\\[.*\\]);`).exec(worker)[1]));
+    execFileSync('cmake', [`-DSITE=${to}`, `-DFILES=${files.join(':')}`, `-DUNLISTED=${unlisted.join(':')}`,
+        `-DWORKER=${workerSource}`, '-P', offlineCopy]);
 }
 
 async function dropOfflineCopies(page) {
