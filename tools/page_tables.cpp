@@ -142,6 +142,7 @@ std::optional<antena::TextScreen> firstScreen(std::vector<std::uint8_t> drawing)
          .makeSound = [](antena::SoundListener*) { return std::make_unique<Silence>(); },
          .files = files,
          .processes = launch,
+         .messages = stderr, // a failed start-up check: no first screen
          .environment = {}});
     try {
         runner.run();

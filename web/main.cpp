@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace antena {
@@ -94,6 +95,7 @@ int main() {
                  [](SoundListener* listener) { return std::make_unique<PageHostSound>(listener); },
              .files = files,
              .processes = runner,
+             .messages = stdout,
              .environment = pageEnvironment()});
         shown = &edition;
         edition.run();
