@@ -1,103 +1,90 @@
 #include "analysis/analyze.h"
 
-#include "analysis/nec_output.h"
-
 #include <cmath>
-#include <future>
 #include <optional>
 
 namespace antena {
 namespace {
-
-// A deck of this design through the simulator, read.
-std::variant<NecOutput, std::string> simulated(Single designMHz, const AntennaResults& results,
-                                               const DeckOptions& options,
-                                               AntennaSimulator& simulator) {
-    auto run = simulator.simulate(writeNecDeck(designMHz, results, options));
-    if (auto* failure = std::get_if<SimulatorFailure>(&run)) return failure->message;
-    return parseNecOutput(std::get<std::string>(run));
-}
 
 // 0.05 dB: the lossless run's gain may print that much below the lossy one's by rounding.
 constexpr double efficiencyRoundingBound = 1.0116;
 
 } // namespace
 
-std::variant<AnalysedDesign, std::string>
-analyseDesign(std::string_view entry, Single designMHz, const AntennaResults& results,
-              const DeckOptions& options, AntennaSimulator& simulator, const StudyRequest& study) {
-    if (auto problem = deckProblem(designMHz, results, options)) return *problem;
+Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
+                                     const AntennaResults& results, const DeckOptions& options,
+                                     AntennaSimulator& simulator, JobScheduler& jobs,
+                                     const StudyRequest& study) {
+    if (Result<void> check = checkDesignDeck(designMHz, results, options); !check)
+        return check.failure();
     DeckOptions freeSpace = options;
     freeSpace.ground.reset();
     freeSpace.cuts = PatternCuts::FreeSpace;
     freeSpace.aluminiumLoss = true;
-    // The lossless run (for the efficiency) and the run over ground need nothing of the
-    // design run: they go at once, so that the analysis takes about one run's time.
+    // The radiation efficiency: the same antenna once more without the aluminium's loss.
     DeckOptions lossless = freeSpace;
     lossless.aluminiumLoss = false;
     lossless.cuts = PatternCuts::Horizontal;
-    auto losslessFuture = std::async(
-        std::launch::async, [&] { return simulated(designMHz, results, lossless, simulator); });
     DeckOptions overGround = options;
     overGround.cuts = PatternCuts::OverGround;
     overGround.aluminiumLoss = true;
-    std::optional<std::future<std::variant<NecOutput, std::string>>> groundFuture;
-    if (options.ground)
-        groundFuture = std::async(std::launch::async, [&] {
-            return simulated(designMHz, results, overGround, simulator);
-        });
-    auto parsed = simulated(designMHz, results, freeSpace, simulator);
-    // Every run is waited for before any return, so none outlives what it refers to.
-    auto losslessRun = losslessFuture.get();
-    std::optional<std::variant<NecOutput, std::string>> groundRun;
-    if (groundFuture) groundRun = groundFuture->get();
-    if (auto* problem = std::get_if<std::string>(&parsed)) return *problem;
-    const NecOutput& output = std::get<NecOutput>(parsed);
-    const std::vector<double> frequencies = sweepFrequencies(designMHz);
-    auto figures = analysisFigures(output, frequencies, options.patternPoints);
-    if (auto* problem = std::get_if<std::string>(&figures)) return *problem;
-    auto& sweep = std::get<std::vector<AnalysisFigures>>(figures);
+    const NecDeck designRun = designDeck(designMHz, results, freeSpace);
+    const NecDeck losslessRun = designDeck(designMHz, results, lossless);
+    const std::optional<NecDeck> groundRun =
+        options.ground ? std::optional(designDeck(designMHz, results, overGround)) : std::nullopt;
+    // The runs need nothing of each other: they go at once, so that the analysis takes about
+    // one run's time. The jobs are waited for before any return.
+    auto run = [&](const NecDeck& deck) {
+        return jobs.start([&simulator, &deck] { return simulator.simulate(deck); });
+    };
+    Job<Result<NecOutput>> designJob = run(designRun);
+    Job<Result<NecOutput>> losslessJob = run(losslessRun);
+    std::optional<Job<Result<NecOutput>>> groundJob;
+    if (groundRun) groundJob.emplace(run(*groundRun));
+    const Result<NecOutput> designOutput = designJob.get();
+    const Result<NecOutput> losslessOutput = losslessJob.get();
+    const std::optional<Result<NecOutput>> groundOutput =
+        groundJob ? std::optional(groundJob->get()) : std::nullopt;
 
-    // The radiation efficiency: the same antenna once more without the aluminium's loss.
-    if (auto* problem = std::get_if<std::string>(&losslessRun)) return *problem;
-    auto peaks =
-        horizontalPeaks(std::get<NecOutput>(losslessRun), frequencies, options.patternPoints);
-    if (auto* problem = std::get_if<std::string>(&peaks)) return *problem;
+    if (!designOutput) return designOutput.failure();
+    const std::vector<double> frequencies = sweepFrequencies(designMHz);
+    Result<std::vector<AnalysisFigures>> figures = analysisFigures(*designOutput, frequencies);
+    if (!figures) return figures.failure();
+    std::vector<AnalysisFigures>& sweep = *figures;
+
+    if (!losslessOutput) return losslessOutput.failure();
+    const Result<std::vector<double>> peaks = horizontalPeaks(*losslessOutput, frequencies);
+    if (!peaks) return peaks.failure();
     for (std::size_t i = 0; i < sweep.size(); ++i) {
-        double ratio = std::pow(
-            10, (sweep[i].horizontal.peakGainDb - std::get<std::vector<double>>(peaks)[i]) / 10);
+        double ratio = std::pow(10, (sweep[i].horizontal.peakGainDb - (*peaks)[i]) / 10);
         // Gains printed to 0.01 dB: a lossless gain a hair below the lossy one is a tie.
         if (ratio > 1 && ratio <= efficiencyRoundingBound) ratio = 1;
         sweep[i].efficiency = ratio;
-        if (auto problem = unusableFigures(sweep[i])) return *problem;
+        if (Result<void> usable = usableFigures(sweep[i]); !usable) return usable.failure();
     }
     AnalysedDesign design;
     design.entry = entry;
     design.designMHz = designMHz;
     design.diameterMm = options.diameterMm;
     design.segments = options.segments;
-    design.sweep = std::move(std::get<std::vector<AnalysisFigures>>(figures));
-    // analysisFigures has checked the cuts of every frequency already.
-    auto cuts = planeCuts(output.frequencies[frequencies.size() / 2], options.patternPoints);
-    auto& [horizontal, vertical] = std::get<std::pair<PlaneCut, PlaneCut>>(cuts);
-    design.horizontal = std::move(horizontal);
-    design.vertical = std::move(vertical);
+    design.sweep = std::move(sweep);
+    std::tie(design.horizontal, design.vertical) =
+        planeCuts(designOutput->frequencies[frequencies.size() / 2]);
 
-    if (groundRun) {
-        if (auto* problem = std::get_if<std::string>(&*groundRun)) return *problem;
-        const NecOutput& groundOutput = std::get<NecOutput>(*groundRun);
-        auto ground = groundFigures(groundOutput, frequencies, groundCutPoints);
-        if (auto* problem = std::get_if<std::string>(&ground)) return *problem;
+    if (groundOutput) {
+        if (!*groundOutput) return groundOutput->failure();
+        const NecOutput& overGroundOutput = **groundOutput;
+        Result<std::vector<GroundFigures>> ground = groundFigures(overGroundOutput, frequencies);
+        if (!ground) return ground.failure();
         design.ground = options.ground;
-        design.groundSweep = std::move(std::get<std::vector<GroundFigures>>(ground));
-        design.elevation = std::get<ElevationCut>(
-            elevationCut(groundOutput.frequencies[frequencies.size() / 2], groundCutPoints));
+        design.groundSweep = std::move(*ground);
+        design.elevation = elevationCut(overGroundOutput.frequencies[frequencies.size() / 2]);
     }
     if (study.match || study.bandwidth) {
-        auto studied = studyMatch(designMHz, results, freeSpace, atDesign(design).feedImpedance,
-                                  study.match, simulator);
-        if (auto* problem = std::get_if<std::string>(&studied)) return *problem;
-        design.study = std::move(std::get<MatchStudy>(studied));
+        Result<MatchStudy> studied = studyMatch(
+            designMHz, results, freeSpace, atDesign(design).feedImpedance, study.match, simulator);
+        if (!studied) return studied.failure();
+        design.study = std::move(*studied);
         design.studyRequest = study;
     }
     return design;

@@ -1,7 +1,7 @@
 #include "analysis/build_sheet.h"
 
 #include "analysis/formatted_text.h"
-#include "calc/csv_text.h"
+#include "portable/csv_text.h"
 
 #include <cstdio>
 
@@ -29,10 +29,9 @@ std::string formName(MatchForm form) {
 
 } // namespace
 
-std::optional<std::string> buildSheetProblem(Single designMHz) {
-    if (!(designMHz > 0))
-        return std::string("the frequency must be above zero to build an antenna");
-    return std::nullopt;
+Result<void> checkBuildSheet(Single designMHz) {
+    if (!(designMHz > 0)) return Failure{"the frequency must be above zero to build an antenna"};
+    return {};
 }
 
 BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const MatchStudy* study) {
@@ -61,7 +60,8 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
                     {name + ": hairpin, element to shorting bar", m.hairpinMetres, 1});
             else
                 sheet.match.push_back(
-                    {name + ": 75-ohm coax, velocity factor 0.66", m.transformerMetres, 2});
+                    {name + formattedText(": 75-ohm coax, velocity factor %g", coaxVelocityFactor),
+                     m.transformerMetres, 2});
         }
     }
     return sheet;
@@ -81,12 +81,15 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
     }
     if (s.drivenHalf)
         out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) +
-               ", the 56 mm feed gap between them\n";
+               formattedText(", the %d mm feed gap between them\n", feedGapMillimetres);
     else
-        out += "  driven element halves: none, the 56 mm feed gap is as long as the element\n";
+        out += formattedText(
+            "  driven element halves: none, the %d mm feed gap is as long as the element\n",
+            feedGapMillimetres);
     out += "  boom: " + lengthText(s.boom, units) + " from the reflector to director 3\n";
     out += "  balun: " + lengthText(s.balun, units) +
-           " of coax, velocity factor 0.66 (half-wave 4:1 balun)\n";
+           formattedText(" of coax, velocity factor %g (half-wave %g:1 balun)\n",
+                         coaxVelocityFactor, balunRatio);
     for (const CutPiece& p : s.match) {
         out += "  " + p.what + ": ";
         if (p.count > 1) out += formattedText("%d x ", p.count);
@@ -121,33 +124,17 @@ std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Uni
     return out;
 }
 
-std::string withComments(std::string_view deck, std::string_view sheet) {
-    std::string out;
-    std::size_t at = 0;
-    // After the deck's own comments, before the CE that ends them.
-    for (std::size_t line = 0; line < deck.size();) {
-        std::size_t end = deck.find('\n', line);
-        if (end == std::string_view::npos) end = deck.size();
-        if (deck.substr(line, 2) == "CE") {
-            at = line;
-            break;
-        }
-        line = end + 1;
-    }
-    out.append(deck.substr(0, at));
+NecDeck withSheet(NecDeck deck, std::string_view sheet) {
     for (std::size_t line = 0; line < sheet.size();) {
         std::size_t end = sheet.find('\n', line);
         if (end == std::string_view::npos) end = sheet.size();
         // Without the sheet's indent, so that the cards stay within 80 columns.
         std::string_view text = sheet.substr(line, end - line);
         if (text.substr(0, 2) == "  ") text.remove_prefix(2);
-        out += "CM ";
-        out.append(text);
-        out += '\n';
+        deck.comments.emplace_back(text);
         line = end + 1;
     }
-    out.append(deck.substr(at));
-    return out;
+    return deck;
 }
 
 } // namespace antena

@@ -5,7 +5,10 @@
 
 #include "analysis/lengths.h"
 #include "analysis/match.h"
+#include "analysis/nec_cards.h"
 #include "calc/antenna_dimensions.h"
+#include "calc/design_constants.h"
+#include "calc/result.h"
 #include "console/numeric_types.h"
 
 #include <optional>
@@ -14,8 +17,6 @@
 #include <vector>
 
 namespace antena {
-
-constexpr double feedGapMetres = 0.056; // the screen's "56 mm"
 
 struct CutElement {
     std::string_view name;
@@ -39,8 +40,8 @@ struct BuildSheet {
     std::vector<CutPiece> match;      // the pieces of each proven match, in its order
 };
 
-// Why there is nothing to build, if so (a frequency not above zero).
-std::optional<std::string> buildSheetProblem(Single designMHz);
+// Whether there is something to build, or why not (a frequency not above zero).
+Result<void> checkBuildSheet(Single designMHz);
 
 BuildSheet buildSheet(Single designMHz, const AntennaResults& results,
                       const MatchStudy* study = nullptr);
@@ -51,7 +52,7 @@ std::string formatBuildSheet(const BuildSheet& sheet, Units units);
 std::string buildSheetCsvHeader(Units units);
 std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& sheet, Units units);
 
-// The sheet as comment cards at the head of a deck, so that the deck still reads.
-std::string withComments(std::string_view deck, std::string_view sheet);
+// The deck with the sheet as comment cards after its own, so that the deck still reads.
+NecDeck withSheet(NecDeck deck, std::string_view sheet);
 
 } // namespace antena

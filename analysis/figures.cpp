@@ -1,5 +1,7 @@
 #include "analysis/figures.h"
 
+#include "analysis/formatted_text.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -30,10 +32,6 @@ std::optional<double> halfPowerReach(const PlaneCut& cut, std::size_t peak, doub
         previous = g;
     }
     return std::nullopt;
-}
-
-bool near(double a, double b) {
-    return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(b));
 }
 
 } // namespace
@@ -85,63 +83,30 @@ double standingWaveRatio(std::complex<double> load, double line) {
     return (1 + reflection) / (1 - reflection);
 }
 
-std::variant<std::pair<PlaneCut, PlaneCut>, std::string> planeCuts(const FrequencyOutput& output,
-                                                                   int patternPoints) {
-    const auto points = static_cast<std::size_t>(patternPoints);
-    if (output.patterns.size() != 2)
-        return "the simulator gave " + std::to_string(output.patterns.size()) +
-               " pattern tables at one frequency, not 2";
-    const double step = 360.0 / patternPoints;
+std::pair<PlaneCut, PlaneCut> planeCuts(const FrequencyOutput& output) {
     std::pair<PlaneCut, PlaneCut> cuts;
-    for (int plane = 0; plane < 2; ++plane) {
-        const std::vector<PatternPoint>& table = output.patterns[static_cast<std::size_t>(plane)];
-        if (table.size() != points)
-            return "a pattern table has " + std::to_string(table.size()) + " points, not " +
-                   std::to_string(points);
-        PlaneCut& cut = plane == 0 ? cuts.first : cuts.second;
-        for (std::size_t k = 0; k < points; ++k) {
-            const double a = static_cast<double>(k) * step;
-            // Horizontal: theta 90, phi from forward. Vertical: phi 0, theta from the
-            // horizon forward, going up.
-            const double theta = plane == 0 ? 90 : 90 - a;
-            const double phi = plane == 0 ? a : 0;
-            if (!near(table[k].theta, theta) || !near(table[k].phi, phi))
-                return "a pattern table is not at the angles asked for";
-            cut.gainDb.push_back(table[k].gainDb);
-        }
-    }
+    for (const PatternPoint& p : output.patterns.at(0)) cuts.first.gainDb.push_back(p.gainDb);
+    for (const PatternPoint& p : output.patterns.at(1)) cuts.second.gainDb.push_back(p.gainDb);
     return cuts;
 }
 
-std::variant<std::vector<AnalysisFigures>, std::string>
-analysisFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-                int patternPoints) {
-    if (output.frequencies.size() != frequenciesMHz.size())
-        return "the simulator gave " + std::to_string(output.frequencies.size()) +
-               " frequencies, not " + std::to_string(frequenciesMHz.size());
-    if (patternPoints < 2 || patternPoints % 2) return std::string("odd pattern point count");
+Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
+                                                     const std::vector<double>& frequenciesMHz) {
     std::vector<AnalysisFigures> all;
-    for (std::size_t i = 0; i < frequenciesMHz.size(); ++i) {
+    for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
-        // The header carries five digits.
-        if (std::fabs(f.frequencyMHz - frequenciesMHz[i]) > 1e-4 * frequenciesMHz[i])
-            return "the simulator ran at another frequency than asked for";
-        if (f.feedImpedances.size() != 1)
-            return std::string("the simulator's output has no single feed point");
-        auto cuts = planeCuts(f, patternPoints);
-        if (auto* problem = std::get_if<std::string>(&cuts)) return *problem;
-        const auto& [horizontal, vertical] = std::get<std::pair<PlaneCut, PlaneCut>>(cuts);
+        const auto [horizontal, vertical] = planeCuts(f);
         AnalysisFigures a;
-        a.frequencyMHz = frequenciesMHz[i];
+        a.frequencyMHz = frequenciesMHz.at(i);
         a.forwardGainDbi = horizontal.gainDb.front();
-        a.frontToBackDb = horizontal.gainDb.front() -
-                          horizontal.gainDb[static_cast<std::size_t>(patternPoints / 2)];
+        a.frontToBackDb =
+            horizontal.gainDb.front() - horizontal.gainDb[horizontal.gainDb.size() / 2];
         a.feedImpedance = f.feedImpedances.front();
         a.swr50 = standingWaveRatio(a.feedImpedance, coaxImpedance);
         a.swrBalun = standingWaveRatio(a.feedImpedance / balunRatio, coaxImpedance);
         a.horizontal = planeFigures(horizontal);
         a.vertical = planeFigures(vertical);
-        if (auto problem = unusableFigures(a)) return *problem;
+        if (Result<void> usable = usableFigures(a); !usable) return usable.failure();
         all.push_back(a);
     }
     return all;
@@ -155,17 +120,11 @@ bool gainUsable(double dbi) {
 
 // Which figure is not one, if any.
 std::optional<std::string> impedanceProblem(std::complex<double> z) {
-    char text[120];
     if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
         return std::string("a feed impedance that is not a number");
-    if (!(z.real() > 0)) {
-        std::snprintf(text, sizeof text, "a feed resistance of %.3g ohm", z.real());
-        return std::string(text);
-    }
-    if (!(std::abs(z) <= largestImpedanceOhm)) {
-        std::snprintf(text, sizeof text, "a feed impedance of %.3g ohm", std::abs(z));
-        return std::string(text);
-    }
+    if (!(z.real() > 0)) return formattedText("a feed resistance of %.3g ohm", z.real());
+    if (!(std::abs(z) <= largestImpedanceOhm))
+        return formattedText("a feed impedance of %.3g ohm", std::abs(z));
     return std::nullopt;
 }
 
@@ -173,23 +132,19 @@ std::optional<std::string> gainProblem(std::initializer_list<double> gains) {
     for (double g : gains) {
         if (gainUsable(g)) continue;
         if (!std::isfinite(g)) return std::string("a gain that is not a number");
-        char text[80];
-        std::snprintf(text, sizeof text, "a gain of %.5g dBi", g);
-        return std::string(text);
+        return formattedText("a gain of %.5g dBi", g);
     }
     return std::nullopt;
 }
 
-std::string noUsableFigures(double mhz, const std::string& which) {
-    char text[200];
-    std::snprintf(text, sizeof text, "the simulator gave no usable figures at %g MHz (%s)", mhz,
-                  which.c_str());
-    return text;
+Failure noUsableFigures(double mhz, const std::string& which) {
+    return Failure{
+        formattedText("the simulator gave no usable figures at %g MHz (%s)", mhz, which.c_str())};
 }
 
 } // namespace
 
-std::optional<std::string> unusableFigures(const AnalysisFigures& a) {
+Result<void> usableFigures(const AnalysisFigures& a) {
     auto problem = impedanceProblem(a.feedImpedance);
     if (!problem)
         problem = gainProblem({a.forwardGainDbi, a.forwardGainDbi - a.frontToBackDb,
@@ -197,7 +152,7 @@ std::optional<std::string> unusableFigures(const AnalysisFigures& a) {
     if (!problem && a.efficiency && !(*a.efficiency > 0 && *a.efficiency <= 1))
         problem = "a radiation efficiency outside 0 to 100 %";
     if (problem) return noUsableFigures(a.frequencyMHz, *problem);
-    return std::nullopt;
+    return {};
 }
 
 bool lobeNotForward(const AnalysisFigures& a) {
@@ -220,26 +175,20 @@ bool straightBack(double angle) {
 } // namespace
 
 std::string percentText(double fraction) {
-    char text[32];
     // Two significant digits where one decimal would show too little, never an exponent.
     const double percent = fraction * 100;
     int decimals = 1;
     if (percent > 0 && percent < 10)
         decimals = std::min(12, 1 - static_cast<int>(std::floor(std::log10(percent))));
-    std::snprintf(text, sizeof text, "%.*f", decimals, percent);
-    return text;
+    return formattedText("%.*f", decimals, percent);
 }
 
 std::string lobeDirection(const AnalysisFigures& a) {
     if (straightBack(a.horizontal.peakAngle) && straightBack(a.vertical.peakAngle))
         return "straight back";
     auto angle = [](double degrees) {
-        char text[48];
-        if (straightBack(degrees))
-            std::snprintf(text, sizeof text, "straight back");
-        else
-            std::snprintf(text, sizeof text, "%.0f degrees off the boom", degrees);
-        return std::string(text);
+        if (straightBack(degrees)) return std::string("straight back");
+        return formattedText("%.0f degrees off the boom", degrees);
     };
     return angle(a.horizontal.peakAngle) + " in azimuth and " + angle(a.vertical.peakAngle) +
            " in elevation";
@@ -247,47 +196,30 @@ std::string lobeDirection(const AnalysisFigures& a) {
 
 std::vector<std::string> rowMarks(const AnalysisFigures& a) {
     std::vector<std::string> out;
-    char text[64];
     if (lobeNotForward(a)) {
         if (straightBack(a.horizontal.peakAngle) && straightBack(a.vertical.peakAngle))
             out.emplace_back("lobe straight back");
         else if (straightBack(a.horizontal.peakAngle))
             out.emplace_back("lobe back in azimuth");
-        else if (std::fabs(a.horizontal.peakAngle) > forwardTolerance) {
-            std::snprintf(text, sizeof text, "lobe %.0f deg off in azimuth",
-                          a.horizontal.peakAngle);
-            out.emplace_back(text);
-        } else {
-            std::snprintf(text, sizeof text, "lobe %.0f deg off in elevation",
-                          a.vertical.peakAngle);
-            out.emplace_back(text);
-        }
+        else if (std::fabs(a.horizontal.peakAngle) > forwardTolerance)
+            out.push_back(formattedText("lobe %.0f deg off in azimuth", a.horizontal.peakAngle));
+        else
+            out.push_back(formattedText("lobe %.0f deg off in elevation", a.vertical.peakAngle));
     }
     if (gainCollapsed(a)) out.emplace_back("gain collapsed");
-    if (efficiencyLow(a)) {
-        std::snprintf(text, sizeof text, "efficiency %s %%", percentText(*a.efficiency).c_str());
-        out.emplace_back(text);
-    }
+    if (efficiencyLow(a))
+        out.push_back(formattedText("efficiency %s %%", percentText(*a.efficiency).c_str()));
     return out;
 }
 
-std::variant<std::vector<double>, std::string>
-horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-                int patternPoints) {
-    if (output.frequencies.size() != frequenciesMHz.size())
-        return "the simulator gave " + std::to_string(output.frequencies.size()) +
-               " frequencies, not " + std::to_string(frequenciesMHz.size());
+Result<std::vector<double>> horizontalPeaks(const NecOutput& output,
+                                            const std::vector<double>& frequenciesMHz) {
     std::vector<double> peaks;
-    for (std::size_t i = 0; i < frequenciesMHz.size(); ++i) {
-        const FrequencyOutput& f = output.frequencies[i];
-        if (std::fabs(f.frequencyMHz - frequenciesMHz[i]) > 1e-4 * frequenciesMHz[i])
-            return "the simulator ran at another frequency than asked for";
-        if (f.patterns.size() != 1 ||
-            f.patterns[0].size() != static_cast<std::size_t>(patternPoints))
-            return std::string("the simulator's lossless run has not the pattern asked for");
+    for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         double peak = -INFINITY;
-        for (const PatternPoint& p : f.patterns[0]) peak = std::max(peak, p.gainDb);
-        if (!gainUsable(peak)) return noUsableFigures(frequenciesMHz[i], *gainProblem({peak}));
+        for (const PatternPoint& p : output.frequencies[i].patterns.at(0))
+            peak = std::max(peak, p.gainDb);
+        if (!gainUsable(peak)) return noUsableFigures(frequenciesMHz.at(i), *gainProblem({peak}));
         peaks.push_back(peak);
     }
     return peaks;
@@ -328,37 +260,19 @@ GroundFigures elevationFigures(const ElevationCut& cut) {
     return out;
 }
 
-std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints) {
-    const auto points = static_cast<std::size_t>(cutPoints);
-    if (cutPoints < 3 || output.patterns.size() != 1 || output.patterns[0].size() != points)
-        return std::string("the simulator's run over ground has not the pattern asked for");
-    const double step = 180.0 / (cutPoints - 1);
+ElevationCut elevationCut(const FrequencyOutput& output) {
     ElevationCut cut;
-    for (std::size_t k = 0; k < points; ++k) {
-        const PatternPoint& p = output.patterns[0][k];
-        if (!near(p.theta, 90 - static_cast<double>(k) * step) || !near(p.phi, 0))
-            return std::string("a pattern table is not at the angles asked for");
-        cut.gainDb.push_back(p.gainDb);
-    }
+    for (const PatternPoint& p : output.patterns.at(0)) cut.gainDb.push_back(p.gainDb);
     return cut;
 }
 
-std::variant<std::vector<GroundFigures>, std::string>
-groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints) {
-    if (output.frequencies.size() != frequenciesMHz.size())
-        return "the simulator gave " + std::to_string(output.frequencies.size()) +
-               " frequencies, not " + std::to_string(frequenciesMHz.size());
+Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
+                                                 const std::vector<double>& frequenciesMHz) {
     std::vector<GroundFigures> all;
-    for (std::size_t i = 0; i < frequenciesMHz.size(); ++i) {
+    for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
-        if (std::fabs(f.frequencyMHz - frequenciesMHz[i]) > 1e-4 * frequenciesMHz[i])
-            return "the simulator ran at another frequency than asked for";
-        if (f.feedImpedances.size() != 1)
-            return std::string("the simulator's output has no single feed point");
-        auto cut = elevationCut(f, cutPoints);
-        if (auto* problem = std::get_if<std::string>(&cut)) return *problem;
-        GroundFigures g = elevationFigures(std::get<ElevationCut>(cut));
-        g.frequencyMHz = frequenciesMHz[i];
+        GroundFigures g = elevationFigures(elevationCut(f));
+        g.frequencyMHz = frequenciesMHz.at(i);
         g.feedImpedance = f.feedImpedances.front();
         g.swr50 = standingWaveRatio(g.feedImpedance, coaxImpedance);
         auto problem = impedanceProblem(g.feedImpedance);
@@ -371,40 +285,26 @@ groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz
 
 std::vector<std::string> designWarnings(const AnalysisFigures& a) {
     std::vector<std::string> out;
-    char text[240];
-    if (lobeNotForward(a)) {
-        std::snprintf(text, sizeof text,
-                      "the main lobe does not point forward at %g MHz: it points %s",
-                      a.frequencyMHz, lobeDirection(a).c_str());
-        out.emplace_back(text);
-    }
-    if (gainCollapsed(a)) {
-        std::snprintf(text, sizeof text,
-                      "the gain forward collapses at %g MHz: %.2f dBi, less than a half-wave "
-                      "dipole's %.2f",
-                      a.frequencyMHz, a.forwardGainDbi, dipoleGainDbi);
-        out.emplace_back(text);
-    }
-    if (efficiencyLow(a)) {
-        std::snprintf(text, sizeof text,
-                      "radiation efficiency %s %% at %g MHz: the elements turn the rest of the "
-                      "power into heat (thicker elements lose less)",
-                      percentText(*a.efficiency).c_str(), a.frequencyMHz);
-        out.emplace_back(text);
-    }
+    if (lobeNotForward(a))
+        out.push_back(formattedText("the main lobe does not point forward at %g MHz: it points %s",
+                                    a.frequencyMHz, lobeDirection(a).c_str()));
+    if (gainCollapsed(a))
+        out.push_back(formattedText("the gain forward collapses at %g MHz: %.2f dBi, less than a "
+                                    "half-wave dipole's %.2f",
+                                    a.frequencyMHz, a.forwardGainDbi, dipoleGainDbi));
+    if (efficiencyLow(a))
+        out.push_back(formattedText("radiation efficiency %s %% at %g MHz: the elements turn the "
+                                    "rest of the power into heat (thicker elements lose less)",
+                                    percentText(*a.efficiency).c_str(), a.frequencyMHz));
     if (!(a.swrBalun <= 2)) {
         const std::complex<double> seen = a.feedImpedance / balunRatio;
-        std::snprintf(text, sizeof text,
-                      "SWR %.1f at %g MHz through the 4:1 balun: the coax sees %.1f %+.1fj ohm, "
-                      "not 50",
-                      a.swrBalun, a.frequencyMHz, seen.real(), seen.imag());
-        out.emplace_back(text);
+        out.push_back(formattedText("SWR %.1f at %g MHz through the 4:1 balun: the coax sees %.1f "
+                                    "%+.1fj ohm, not 50",
+                                    a.swrBalun, a.frequencyMHz, seen.real(), seen.imag()));
     }
-    if (!(a.swr50 <= 2)) {
-        std::snprintf(text, sizeof text, "SWR %.1f at %g MHz against 50 ohm without the balun",
-                      a.swr50, a.frequencyMHz);
-        out.emplace_back(text);
-    }
+    if (!(a.swr50 <= 2))
+        out.push_back(formattedText("SWR %.1f at %g MHz against 50 ohm without the balun", a.swr50,
+                                    a.frequencyMHz));
     return out;
 }
 

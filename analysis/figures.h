@@ -2,11 +2,13 @@
 #pragma once
 
 #include "analysis/nec_output.h"
+#include "calc/design_constants.h"
+#include "calc/result.h"
 
 #include <complex>
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 #include <vector>
 
 namespace antena {
@@ -32,7 +34,6 @@ std::optional<std::pair<double, double>> halfPowerAngles(const PlaneCut& cut);
 double standingWaveRatio(std::complex<double> load, double line);
 
 constexpr double coaxImpedance = 50;
-constexpr double balunRatio = 4; // the half-wave coaxial balun: the coax sees a quarter
 
 struct AnalysisFigures {
     double frequencyMHz = 0;
@@ -53,9 +54,9 @@ constexpr double highestGainDbi = 30;
 constexpr double lowestGainDbi = -100;
 constexpr double largestImpedanceOhm = 1e6;
 
-// The message for figures that cannot be given, if these are such: "the simulator gave no
-// usable figures at F MHz", and which.
-std::optional<std::string> unusableFigures(const AnalysisFigures& a);
+// Whether these are figures at all, or else "the simulator gave no usable figures at F MHz"
+// and which.
+Result<void> usableFigures(const AnalysisFigures& a);
 
 // What marks a row: a main lobe that does not point forward, a forward gain below a half-wave
 // dipole's, a radiation efficiency below the bound.
@@ -72,11 +73,13 @@ std::string percentText(double fraction);
 // The short marks of a row for the report ("lobe straight back", "gain collapsed", ...).
 std::vector<std::string> rowMarks(const AnalysisFigures& a);
 
+// The figures below take a run's output as the reader checked it against its deck, and the
+// frequencies of the sweep (one per frequency of the output) as the figures' own.
+
 // The horizontal plane's peak gain at each frequency of a run, in dBi (the lossless run of the
-// efficiency), checked against the frequencies and points asked for.
-std::variant<std::vector<double>, std::string>
-horizontalPeaks(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-                int patternPoints);
+// efficiency, which asks for that plane alone).
+Result<std::vector<double>> horizontalPeaks(const NecOutput& output,
+                                            const std::vector<double>& frequenciesMHz);
 
 // Over ground: the vertical plane through the boom, above the ground, from the forward
 // horizon (point 0) over the zenith to the back horizon, evenly spread.
@@ -99,21 +102,17 @@ struct GroundFigures {
 // The take-off angle and the gain there, from an elevation cut.
 GroundFigures elevationFigures(const ElevationCut& cut);
 
-// The figures over ground at each frequency; each must carry one feed and one elevation cut
-// of the points asked for.
-std::variant<std::vector<GroundFigures>, std::string>
-groundFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz, int cutPoints);
-std::variant<ElevationCut, std::string> elevationCut(const FrequencyOutput& output, int cutPoints);
+// The figures over ground at each frequency of the run over ground (its one elevation cut).
+Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
+                                                 const std::vector<double>& frequenciesMHz);
+ElevationCut elevationCut(const FrequencyOutput& output);
 
-// The figures at each frequency the deck asked for, or why they cannot be given. Each
-// frequency must carry one feed and the two cuts with the number of points asked for.
-std::variant<std::vector<AnalysisFigures>, std::string>
-analysisFigures(const NecOutput& output, const std::vector<double>& frequenciesMHz,
-                int patternPoints);
+// The figures at each frequency of the design run, or why they cannot be given.
+Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
+                                                     const std::vector<double>& frequenciesMHz);
 
-// The cuts at one frequency, checked against the angles asked for.
-std::variant<std::pair<PlaneCut, PlaneCut>, std::string> planeCuts(const FrequencyOutput& output,
-                                                                   int patternPoints);
+// The cuts at one frequency of the design run: its horizontal and its vertical plane.
+std::pair<PlaneCut, PlaneCut> planeCuts(const FrequencyOutput& output);
 
 // Plain warnings for the design frequency: a main lobe that does not point forward, an SWR
 // beyond 2.

@@ -1,4 +1,4 @@
-// printf-style text of whatever length it comes to, for the match's cards and reports.
+// printf-style text of whatever length it comes to: no line of a report is ever cut short.
 #pragma once
 
 #include <cstdio>
@@ -7,10 +7,14 @@
 namespace antena {
 
 template <class... Values> std::string formattedText(const char* pattern, Values... values) {
-    const int n = std::snprintf(nullptr, 0, pattern, values...);
+    // Most texts are short: one formatting into room at hand, a second only for a long one.
+    char room[256];
+    const int n = std::snprintf(room, sizeof room, pattern, values...);
     if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, pattern, values...);
+    const auto size = static_cast<std::size_t>(n);
+    if (size < sizeof room) return std::string(room, size);
+    std::string out(size, '\0');
+    std::snprintf(out.data(), size + 1, pattern, values...);
     return out;
 }
 

@@ -9,6 +9,13 @@ enum class Units { Metric, Imperial };
 
 constexpr double metresPerInch = 0.0254; // exact, by definition
 
+// The speed of light in metres per microsecond: a wavelength in metres is it over the MHz.
+constexpr double speedOfLight = 299.792458;
+// Wavelength in metres at a frequency in MHz, in free space.
+constexpr double wavelengthMetres(double frequencyMHz) {
+    return speedOfLight / frequencyMHz;
+}
+
 // "10.563 m (10563 mm)", or "34 ft 7.87 in" (the inches rounded to a hundredth first).
 // Aligned, the figures keep their widths, for a table.
 std::string lengthText(double metres, Units units, bool aligned = false);

@@ -7,24 +7,24 @@
 #include "analysis/figures.h"
 #include "analysis/nec_deck.h"
 #include "analysis/simulator.h"
+#include "calc/design_constants.h"
 
 #include <complex>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace antena {
 
-constexpr double speedOfLight = 299.792458;   // metres per microsecond: lambda = c / MHz
-constexpr double coaxVelocityFactor = 0.66;   // solid PE coax, as the screen's balun uses
+// The transformer's coax is the balun's (coaxVelocityFactor, calc/design_constants.h).
 constexpr double transformerImpedance = 37.5; // two 75-ohm lines in parallel
 constexpr double hairpinRodMm = 4;            // the hairpin's conductors
-constexpr double hairpinSpacingMm = 56;       // centre to centre: the screen's feed gap
-constexpr double balunFeedImpedance = 200;    // what the 4:1 balun wants at the element
+// Centre to centre: the screen's feed gap.
+constexpr double hairpinSpacingMm = feedGapMillimetres;
+// What the 4:1 balun wants at the element.
+constexpr double balunFeedImpedance = balunRatio * coaxImpedance;
 
 // The design formulas, each a plain function so that a hand-worked case can check it.
-double freeSpaceWavelength(double mhz);
 // The input of a lossless line of the given electrical length ending in the load.
 std::complex<double> lineInput(std::complex<double> load, double lineOhm, double electricalMetres,
                                double mhz);
@@ -83,9 +83,8 @@ struct MatchStudy {
 
 // The plain sweep, and with `withMatches` the three forms designed and each simulated again;
 // every run goes through `simulator`. The feed is the design run's at the design frequency.
-std::variant<MatchStudy, std::string> studyMatch(Single designMHz, const AntennaResults& results,
-                                                 const DeckOptions& options,
-                                                 std::complex<double> feed, bool withMatches,
-                                                 AntennaSimulator& simulator);
+Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
+                              const DeckOptions& options, std::complex<double> feed,
+                              bool withMatches, AntennaSimulator& simulator);
 
 } // namespace antena

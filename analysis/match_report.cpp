@@ -1,7 +1,7 @@
 #include "analysis/match_report.h"
 
 #include "analysis/formatted_text.h"
-#include "calc/csv_text.h"
+#include "portable/csv_text.h"
 
 #include <cctype>
 #include <cmath>
@@ -60,10 +60,9 @@ std::string transformerText(const ProvenMatch& m, Units units) {
     const double matched = quarterWaveMatchedLoad(transformerImpedance);
     return "a quarter wave of two 75-ohm coax lines in parallel (37.5 ohm), each " +
            lengthText(m.transformerMetres, units) +
-           formattedText(
-               " long, velocity factor 0.66 (solid PE); it matches %.1f ohm to 50, so this feed "
-               "leaves SWR %.2f",
-               matched, standingWaveRatio(m.feed.real(), matched));
+           formattedText(" long, velocity factor %g (solid PE); it matches %.1f ohm to 50, so this "
+                         "feed leaves SWR %.2f",
+                         coaxVelocityFactor, matched, standingWaveRatio(m.feed.real(), matched));
 }
 
 // Words to lines of at most `width`, the first after `first`, the others indented.

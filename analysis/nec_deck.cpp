@@ -1,5 +1,7 @@
 #include "analysis/nec_deck.h"
 
+#include "analysis/formatted_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,27 +10,6 @@
 
 namespace antena {
 namespace {
-
-void appendNumber(std::string& out, double value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out += ' ';
-    out.append(buffer, result.ptr);
-}
-
-// A single's shortest form: the deck shows the same digits as the stored value.
-void appendSingle(std::string& out, Single value) {
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out += ' ';
-    out.append(buffer, result.ptr);
-}
-
-void appendCard(std::string& out, std::string_view name, std::initializer_list<double> fields) {
-    out += name;
-    for (double f : fields) appendNumber(out, f);
-    out += '\n';
-}
 
 double shortestLength(const AntennaResults& results) {
     double shortest = INFINITY;
@@ -70,16 +51,10 @@ Segmentation segmentation(Single designMHz, const AntennaResults& results, doubl
 }
 
 std::string millimetreText(double mm) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", mm);
-    return text;
+    return formattedText("%.15g", mm);
 }
 
 } // namespace
-
-double wavelengthMetres(double frequencyMHz) {
-    return 299.792458 / frequencyMHz;
-}
 
 std::optional<int> chosenSegments(Single designMHz, const AntennaResults& results,
                                   double diameterMm) {
@@ -107,10 +82,9 @@ double largestDiameterMm(Single designMHz, const AntennaResults& results) {
     // refused (the decimal may sit a hair above the binary limit).
     const double unit = std::pow(10, std::floor(std::log10(exact)) - 2);
     for (auto digits = static_cast<long>(std::floor(exact / unit)); digits > 0; --digits) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.3g", static_cast<double>(digits) * unit);
+        const std::string text = formattedText("%.3g", static_cast<double>(digits) * unit);
         double quoted = 0;
-        std::from_chars(text, text + std::strlen(text), quoted);
+        std::from_chars(text.data(), text.data() + text.size(), quoted);
         if (chosenSegments(designMHz, results, quoted)) return quoted;
     }
     return 0;
@@ -135,14 +109,19 @@ std::array<YagiElement, 5> yagiElements(const AntennaResults& r) {
     }};
 }
 
+double shortestDecimal(Single value) {
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, value);
+    double decimal = value;
+    std::from_chars(text, written.ptr, decimal);
+    return decimal;
+}
+
 std::vector<double> sweepFrequencies(Single designMHz) {
     // From the stored frequency's shortest decimal form, each step rounded to a single, so
     // the deck's cards read as short as the entry (14.2 gives 13.916, not 13.915999) and the
     // middle one is the stored frequency itself.
-    char text[32];
-    auto written = std::to_chars(text, text + sizeof text, designMHz);
-    double decimal = designMHz;
-    std::from_chars(text, written.ptr, decimal);
+    const double decimal = shortestDecimal(designMHz);
     std::vector<double> out;
     for (int percent : {-2, -1, 0, 1, 2})
         out.push_back(static_cast<Single>(decimal * (1 + percent / 100.0)));
@@ -162,131 +141,96 @@ double defaultDiameterMm(double f) {
     return 0.5;
 }
 
-std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,
-                                       const DeckOptions& options) {
-    if (!(designMHz > 0)) return "the frequency must be above zero to model an antenna";
-    char text[200];
-    if (designMHz < lowestAnalysedMHz) {
-        std::snprintf(text, sizeof text,
-                      "%g MHz is below %g MHz, the lowest frequency this design is analysed for",
-                      static_cast<double>(designMHz), lowestAnalysedMHz);
-        return std::string(text);
-    }
+Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
+                             const DeckOptions& options) {
+    if (!(designMHz > 0)) return Failure{"the frequency must be above zero to model an antenna"};
+    if (designMHz < lowestAnalysedMHz)
+        return Failure{formattedText(
+            "%g MHz is below %g MHz, the lowest frequency this design is analysed for",
+            static_cast<double>(designMHz), lowestAnalysedMHz)};
     if (options.segments < 1 || options.segments % 2 == 0)
-        return "the number of segments must be odd";
+        return Failure{"the number of segments must be odd"};
     if (!(options.diameterMm > 0) || !std::isfinite(options.diameterMm))
-        return "the element diameter must be above zero";
+        return Failure{"the element diameter must be above zero"};
+    // The front-to-back ratio takes the point straight behind the first.
+    if (options.patternPoints < 2 || options.patternPoints % 2 != 0)
+        return Failure{"the pattern needs an even number of points"};
     switch (segmentation(designMHz, results, options.diameterMm, options.segments)) {
     case Segmentation::Valid: break;
     case Segmentation::TooThick:
-        std::snprintf(text, sizeof text,
-                      "elements of %g mm are too thick to model at %g MHz (at most %s mm)",
-                      options.diameterMm, static_cast<double>(designMHz),
-                      millimetreText(largestDiameterMm(designMHz, results)).c_str());
-        return std::string(text);
+        return Failure{
+            formattedText("elements of %g mm are too thick to model at %g MHz (at most %s mm)",
+                          options.diameterMm, static_cast<double>(designMHz),
+                          millimetreText(largestDiameterMm(designMHz, results)).c_str())};
     case Segmentation::TooCoarse:
-        std::snprintf(text, sizeof text, "%d segments are too few to model at %g MHz",
-                      options.segments, static_cast<double>(designMHz));
-        return std::string(text);
+        return Failure{formattedText("%d segments are too few to model at %g MHz", options.segments,
+                                     static_cast<double>(designMHz))};
     case Segmentation::TooFine:
-        std::snprintf(text, sizeof text, "%d segments are too many to model at %g MHz",
-                      options.segments, static_cast<double>(designMHz));
-        return std::string(text);
+        return Failure{formattedText("%d segments are too many to model at %g MHz",
+                                     options.segments, static_cast<double>(designMHz))};
     }
     if (options.ground) {
         const GroundModel& g = *options.ground;
         if (!(g.heightM > options.diameterMm / 2000) || !std::isfinite(g.heightM))
-            return "the elements must be above the ground";
+            return Failure{"the elements must be above the ground"};
         if (!g.perfect &&
             (!(g.relativePermittivity >= 1) || !(g.conductivity >= 0) ||
              !std::isfinite(g.relativePermittivity) || !std::isfinite(g.conductivity)))
-            return "the ground needs a dielectric constant of 1 or more and a conductivity of 0 "
-                   "or more";
+            return Failure{"the ground needs a dielectric constant of 1 or more and a "
+                           "conductivity of 0 or more"};
     }
-    return std::nullopt;
+    return {};
 }
 
 std::string groundText(const DeckOptions& options) {
     if (!options.ground) return "free space";
     const GroundModel& g = *options.ground;
-    char text[120];
-    if (g.perfect)
-        std::snprintf(text, sizeof text, "%g m over perfect ground", g.heightM);
-    else
-        std::snprintf(text, sizeof text,
-                      "%g m over ground (Sommerfeld-Norton, dielectric constant %g, %g S/m)",
-                      g.heightM, g.relativePermittivity, g.conductivity);
-    return text;
+    if (g.perfect) return formattedText("%g m over perfect ground", g.heightM);
+    return formattedText("%g m over ground (Sommerfeld-Norton, dielectric constant %g, %g S/m)",
+                         g.heightM, g.relativePermittivity, g.conductivity);
 }
 
-std::string writeNecDeck(Single designMHz, const AntennaResults& results,
-                         const DeckOptions& options) {
-    std::string deck;
-    char line[200];
-    std::snprintf(line, sizeof line, "CM Five-element Yagi for %g MHz, designed by antena %s\n",
-                  static_cast<double>(designMHz), ANTENA_VERSION);
-    deck += line;
-    std::snprintf(line, sizeof line, "CM %g mm %s elements, %d segments each, %s; metres\n",
-                  options.diameterMm, options.aluminiumLoss ? "aluminium" : "lossless",
-                  options.segments, groundText(options).c_str());
-    deck += line;
-    deck += "CM Tags: 1 reflector, 2 driven element (fed at its centre), 3-5 directors\n";
-    deck += "CE\n";
+NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOptions& options) {
+    NecDeck deck;
+    deck.comments = {
+        formattedText("Five-element Yagi for %g MHz, designed by antena %s",
+                      static_cast<double>(designMHz), ANTENA_VERSION),
+        formattedText("%g mm %s elements, %d segments each, %s; metres", options.diameterMm,
+                      options.aluminiumLoss ? "aluminium" : "lossless", options.segments,
+                      groundText(options).c_str()),
+        "Tags: 1 reflector, 2 driven element (fed at its centre), 3-5 directors",
+    };
     const double radius = options.diameterMm / 2000;
     const double z = options.ground ? options.ground->heightM : 0;
     int tag = 1;
     for (const YagiElement& e : yagiElements(results)) {
         // Half a single is exact, so each end is the stored length split evenly.
         const Single half = e.length / 2;
-        deck += "GW";
-        appendNumber(deck, tag++);
-        appendNumber(deck, options.segments);
-        appendNumber(deck, e.boomPosition);
-        appendSingle(deck, -half);
-        appendNumber(deck, z);
-        appendNumber(deck, e.boomPosition);
-        appendSingle(deck, half);
-        appendNumber(deck, z);
-        appendNumber(deck, radius);
-        deck += '\n';
+        deck.wires.push_back({tag++, options.segments, e.boomPosition, shortestDecimal(-half), z,
+                              e.boomPosition, shortestDecimal(half), z, radius});
     }
-    appendCard(deck, "GE", {options.ground ? 1.0 : 0.0});
-    if (options.ground) {
-        if (options.ground->perfect)
-            appendCard(deck, "GN", {1});
-        else
-            appendCard(
-                deck, "GN",
-                {2, 0, 0, 0, options.ground->relativePermittivity, options.ground->conductivity});
-    }
+    if (options.ground)
+        deck.ground = GroundCard{options.ground->perfect, options.ground->relativePermittivity,
+                                 options.ground->conductivity};
     // Straight wires without junctions: the extended kernel keeps thick VHF rods in range.
-    appendCard(deck, "EK", {0});
-    if (options.aluminiumLoss) {
-        // An upper-case exponent, as the Fortran readers of older front ends expect.
-        std::snprintf(line, sizeof line, "LD 5 0 0 0 %G\n", aluminiumConductivity);
-        deck += line;
-    }
+    deck.extendedKernel = true;
+    if (options.aluminiumLoss) deck.wireConductivity = aluminiumConductivity;
     // Currents are not printed: only the feed and the patterns are read.
-    appendCard(deck, "PT", {-1, 0, 0, 0});
+    deck.printCurrents = false;
     const double step = 360.0 / options.patternPoints;
-    const int centre = options.segments / 2 + 1;
-    const auto centreSegment = static_cast<double>(centre);
-    const auto points = static_cast<double>(options.patternPoints);
+    const VoltageSourceCard source{drivenElement + 1, options.segments / 2 + 1};
     for (double f : sweepFrequencies(designMHz)) {
-        deck += "FR 0 1 0 0";
-        appendSingle(deck, static_cast<Single>(f));
-        deck += " 0\n";
-        appendCard(deck, "EX", {0, drivenElement + 1, centreSegment, 0, 1, 0});
+        deck.run.emplace_back(FrequencyCard{1, shortestDecimal(static_cast<Single>(f)), 0});
+        deck.run.emplace_back(source);
         if (options.cuts == PatternCuts::OverGround) {
-            appendCard(deck, "RP",
-                       {0, groundCutPoints, 1, 1000, 90, 0, -180.0 / (groundCutPoints - 1), 0});
+            deck.run.emplace_back(
+                PatternCard{groundCutPoints, 1, 90, 0, -180.0 / (groundCutPoints - 1), 0});
             continue;
         }
-        appendCard(deck, "RP", {0, 1, points, 1000, 90, 0, 0, step});
+        deck.run.emplace_back(PatternCard{1, options.patternPoints, 90, 0, 0, step});
         if (options.cuts == PatternCuts::FreeSpace)
-            appendCard(deck, "RP", {0, points, 1, 1000, 90, 0, -step, 0});
+            deck.run.emplace_back(PatternCard{options.patternPoints, 1, 90, 0, -step, 0});
     }
-    appendCard(deck, "EN", {});
     return deck;
 }
 

@@ -2,7 +2,10 @@
 // the centre of the driven element, in free space, with a frequency sweep around the design.
 #pragma once
 
+#include "analysis/lengths.h"
+#include "analysis/nec_cards.h"
 #include "calc/antenna_dimensions.h"
+#include "calc/result.h"
 #include "console/numeric_types.h"
 
 #include <array>
@@ -27,6 +30,10 @@ constexpr int drivenElement = 1;
 
 // The frequencies reported around the design: -2 %, -1 %, the design, +1 %, +2 %.
 std::vector<double> sweepFrequencies(Single designMHz);
+
+// A single as a deck writes it: the double its shortest decimal reads as, so that the deck
+// shows the same digits as the stored value (14.2, not 14.199999809265137).
+double shortestDecimal(Single value);
 
 // Element diameter a builder would use on the band, in millimetres.
 double defaultDiameterMm(double frequencyMHz);
@@ -57,9 +64,6 @@ std::optional<int> chosenSegments(Single designMHz, const AntennaResults& result
 // The thickest element the rule can segment at this frequency, in millimetres, rounded down
 // to three significant digits (so that the figure quoted is itself accepted).
 double largestDiameterMm(Single designMHz, const AntennaResults& results);
-
-// Wavelength in metres at a frequency in MHz.
-double wavelengthMetres(double frequencyMHz);
 
 // Earth under the antenna: Sommerfeld-Norton ground, or a perfect one.
 struct GroundModel {
@@ -99,18 +103,17 @@ DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, doub
 // degree apart (on a tower of many wavelengths the lowest lobe rises less than a degree).
 constexpr int groundCutPoints = 721;
 
-// Why no deck can be written for these results and options, if that is so.
-std::optional<std::string> deckProblem(Single designMHz, const AntennaResults& results,
-                                       const DeckOptions& options);
+// Whether a deck can be modelled with these results and options, or why not.
+Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
+                             const DeckOptions& options);
 
-// The deck: comment cards, five GW cards (tags 1-5 as above), GE (and GN over ground), EK,
-// LD (aluminium), PT, then for each sweep frequency an FR card, the EX card at the centre
-// segment of the driven element and the RP cards: in free space the horizontal plane
-// (azimuth from forward) and the vertical plane through the boom (elevation from forward,
-// going up); over ground the vertical plane through the boom from the forward horizon over
-// the zenith to the back horizon; and EN.
-std::string writeNecDeck(Single designMHz, const AntennaResults& results,
-                         const DeckOptions& options);
+// The deck (for options that checkDesignDeck passes): comment cards, five wires (tags 1-5 as
+// above), the ground if any, the extended kernel, the aluminium's loss, no currents printed, then
+// for each sweep frequency its FR card, the source at the centre segment of the driven element and
+// the RP cards: in free space the horizontal plane (azimuth from forward) and the vertical
+// plane through the boom (elevation from forward, going up); over ground the vertical plane
+// through the boom from the forward horizon over the zenith to the back horizon.
+NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOptions& options);
 
 // "free space", or the height and the ground, as the report's heading says it.
 std::string groundText(const DeckOptions& options);

@@ -1,6 +1,8 @@
 #include "analysis/nec_output.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 
 namespace antena {
@@ -49,14 +51,13 @@ std::vector<double> numbers(std::string_view line, std::size_t wanted) {
     return out;
 }
 
-std::string lineProblem(std::string_view what, int number) {
-    return "the simulator's output does not read: " + std::string(what) + " at line " +
-           std::to_string(number);
+Failure lineProblem(std::string_view what, int number) {
+    return Failure{"the simulator's output does not read: " + std::string(what) + " at line " +
+                   std::to_string(number)};
 }
 
-} // namespace
-
-std::variant<NecOutput, std::string> parseNecOutput(std::string_view text) {
+// The text as it reads, frequency by frequency.
+Result<NecOutput> parsed(std::string_view text) {
     NecOutput out;
     Lines lines(text);
     std::string_view line;
@@ -102,11 +103,67 @@ std::variant<NecOutput, std::string> parseNecOutput(std::string_view text) {
         }
     }
     if (!ended) {
-        if (lastText.empty()) return std::string("the simulator wrote nothing");
+        if (lastText.empty()) return Failure{"the simulator wrote nothing"};
         std::size_t first = lastText.find_first_not_of(" \t");
-        return "the simulator stopped: " + std::string(lastText.substr(first));
+        return Failure{"the simulator stopped: " + std::string(lastText.substr(first))};
     }
-    if (out.frequencies.empty()) return std::string("the simulator's output has no frequency");
+    if (out.frequencies.empty()) return Failure{"the simulator's output has no frequency"};
+    return out;
+}
+
+bool near(double a, double b) {
+    return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(b));
+}
+
+// The one check of what the simulator gave against what the deck asked.
+Result<void> asAsked(const NecOutput& out, const std::vector<AskedFrequency>& asked) {
+    if (out.frequencies.size() != asked.size())
+        return Failure{"the simulator gave " + std::to_string(out.frequencies.size()) +
+                       " frequencies, not " + std::to_string(asked.size())};
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const FrequencyOutput& f = out.frequencies[i];
+        const AskedFrequency& a = asked[i];
+        // The header carries five digits.
+        if (!(std::fabs(f.frequencyMHz - a.mhz) <= 1e-4 * std::fabs(a.mhz)))
+            return Failure{"the simulator ran at another frequency than asked for"};
+        const auto sources = static_cast<std::size_t>(a.sources);
+        if (f.feedImpedances.size() != sources) {
+            if (sources == 1) return Failure{"the simulator's output has no single feed point"};
+            return Failure{"the simulator gave " + std::to_string(f.feedImpedances.size()) +
+                           " feed points at one frequency, not " + std::to_string(sources)};
+        }
+        if (f.patterns.size() != a.patterns.size())
+            return Failure{"the simulator gave " + std::to_string(f.patterns.size()) +
+                           " pattern tables at one frequency, not " +
+                           std::to_string(a.patterns.size())};
+        for (std::size_t t = 0; t < a.patterns.size(); ++t) {
+            const PatternCard& card = a.patterns[t];
+            const std::vector<PatternPoint>& table = f.patterns[t];
+            const auto thetas = static_cast<std::size_t>(std::max(1, card.thetaPoints));
+            const std::size_t points =
+                thetas * static_cast<std::size_t>(std::max(1, card.phiPoints));
+            if (table.size() != points)
+                return Failure{"a pattern table has " + std::to_string(table.size()) +
+                               " points, not " + std::to_string(points)};
+            // Theta goes round first.
+            for (std::size_t k = 0; k < points; ++k) {
+                const std::size_t thetaIndex = k % thetas, phiIndex = k / thetas;
+                const double theta = card.theta + static_cast<double>(thetaIndex) * card.thetaStep;
+                const double phi = card.phi + static_cast<double>(phiIndex) * card.phiStep;
+                if (!near(table[k].theta, theta) || !near(table[k].phi, phi))
+                    return Failure{"a pattern table is not at the angles asked for"};
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+Result<NecOutput> readNecOutput(std::string_view text, const NecDeck& asked) {
+    Result<NecOutput> out = parsed(text);
+    if (!out) return out;
+    if (Result<void> shape = asAsked(*out, askedFrequencies(asked)); !shape) return shape.failure();
     return out;
 }
 

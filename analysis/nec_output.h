@@ -1,11 +1,13 @@
 // Reading the simulator's printed output: only the frequency headers, the antenna input
-// parameters and the radiation pattern tables. Anything else is passed over.
+// parameters and the radiation pattern tables (anything else is passed over), checked against
+// what the deck asked for.
 #pragma once
 
+#include "analysis/nec_cards.h"
+#include "calc/result.h"
+
 #include <complex>
-#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace antena {
@@ -26,8 +28,10 @@ struct NecOutput {
     std::vector<FrequencyOutput> frequencies;
 };
 
-// The run's results, or what is wrong with the text: the simulator's own error message when
-// the run stopped on one, or the part that does not read.
-std::variant<NecOutput, std::string> parseNecOutput(std::string_view text);
+// The run's results, in the shape the deck asked for: each of its frequencies, with the feed
+// of each source and one table per pattern request, at the directions asked for. Otherwise
+// why not: the simulator's own error message when the run stopped on one, the part of the
+// text that does not read, or what the simulator gave other than asked.
+Result<NecOutput> readNecOutput(std::string_view text, const NecDeck& asked);
 
 } // namespace antena

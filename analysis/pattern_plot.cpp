@@ -1,6 +1,8 @@
 // The radiation patterns as SVG polar plots: in free space two whole circles per design,
 // forward up; over ground a third plot, the elevation above the ground line as a half circle.
-#include "analysis/report.h"
+#include "analysis/pattern_plot.h"
+
+#include "analysis/formatted_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,13 +11,6 @@
 
 namespace antena {
 namespace {
-
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    int n = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(
-        text, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
-}
 
 // Characters that would end an attribute or a text in the SVG.
 std::string xmlEscaped(std::string_view text) {
@@ -67,8 +62,8 @@ struct Frame {
 
 std::string text(const Frame& f, double angle, double r, std::string_view cls,
                  std::string_view words) {
-    return format("<text x=\"%.1f\" y=\"%.1f\" class=\"%s\">", f.x(angle, r), f.y(angle, r),
-                  std::string(cls).c_str()) +
+    return formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"%s\">", f.x(angle, r), f.y(angle, r),
+                         std::string(cls).c_str()) +
            xmlEscaped(words) + "</text>\n";
 }
 
@@ -110,12 +105,14 @@ std::string rings(const Frame& f, const std::vector<double>& gains) {
         const double r = plotRadius * (1 - ring / plotRangeDb);
         if (r <= 0) continue;
         if (f.overGround)
-            out += format("<path d=\"M%.1f %.1fA%.1f %.1f 0 0 1 %.1f %.1f\" class=\"ring\"/>\n",
-                          f.cx - r, f.cy, r, r, f.cx + r, f.cy);
+            out +=
+                formattedText("<path d=\"M%.1f %.1fA%.1f %.1f 0 0 1 %.1f %.1f\" class=\"ring\"/>\n",
+                              f.cx - r, f.cy, r, r, f.cx + r, f.cy);
         else
-            out += format("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" class=\"ring\"/>\n", f.cx,
-                          f.cy, r);
-        out += text(f, labelAngle, r, "ringlabel", ring == 0 ? "0 dB" : format("-%g dB", ring));
+            out += formattedText("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" class=\"ring\"/>\n",
+                                 f.cx, f.cy, r);
+        out +=
+            text(f, labelAngle, r, "ringlabel", ring == 0 ? "0 dB" : formattedText("-%g dB", ring));
     }
     return out;
 }
@@ -125,17 +122,18 @@ std::string spokes(const Frame& f, bool verticalPlane) {
     std::string out;
     const int last = f.overGround ? 180 : 330;
     for (int a = 0; a <= last; a += 30) {
-        out += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"spoke\"/>\n",
-                      f.cx, f.cy, f.x(a, plotRadius), f.y(a, plotRadius));
+        out += formattedText(
+            "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"spoke\"/>\n", f.cx, f.cy,
+            f.x(a, plotRadius), f.y(a, plotRadius));
         std::string label;
         if (f.overGround) {
             const int elevation = a <= 90 ? a : 180 - a;
-            label = format("%d\xc2\xb0", elevation);
+            label = formattedText("%d\xc2\xb0", elevation);
             if (a == 90) label += " zenith";
             if (a == 0 || a == 180) continue; // on the ground line: named below it
         } else {
             if (a == 0) continue; // the boom's arrow and its label
-            label = format("%d\xc2\xb0", a <= 180 ? a : a - 360);
+            label = formattedText("%d\xc2\xb0", a <= 180 ? a : a - 360);
             if (a == 180) label += " back";
             if (verticalPlane && a == 90) label += " zenith";
             if (verticalPlane && a == 270) label += " nadir";
@@ -149,11 +147,11 @@ std::string curve(const Frame& f, const std::vector<double>& gains, double span,
     const double peak = peakOf(gains);
     const double n = static_cast<double>(wraps ? gains.size() : gains.size() - 1);
     std::string out =
-        format("<polygon class=\"%s\" points=\"", f.overGround ? "curve ground" : "curve");
+        formattedText("<polygon class=\"%s\" points=\"", f.overGround ? "curve ground" : "curve");
     for (std::size_t k = 0; k < gains.size(); ++k) {
         const double a = static_cast<double>(k) * span / n;
         const double r = radiusOf(gains[k], peak);
-        out += format("%s%.1f,%.1f", k ? " " : "", f.x(a, r), f.y(a, r));
+        out += formattedText("%s%.1f,%.1f", k ? " " : "", f.x(a, r), f.y(a, r));
     }
     return out + "\"/>\n";
 }
@@ -161,25 +159,25 @@ std::string curve(const Frame& f, const std::vector<double>& gains, double span,
 // A -3 dB point: a dashed spoke to the outer ring and a dot on the curve.
 std::string halfPowerMark(const Frame& f, double angle, bool labelled) {
     const double r = plotRadius * (1 - 3 / plotRangeDb);
-    std::string out = format(
+    std::string out = formattedText(
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"halfpower\"/>\n"
         "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" class=\"halfpower-point\"/>\n",
         f.cx, f.cy, f.x(angle, plotRadius), f.y(angle, plotRadius), f.x(angle, r), f.y(angle, r));
     if (labelled)
-        out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"halfpower-label\">-3 dB</text>\n",
-                      f.x(angle, r) + 7, f.y(angle, r) + 4);
+        out += formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"halfpower-label\">-3 dB</text>\n",
+                             f.x(angle, r) + 7, f.y(angle, r) + 4);
     return out;
 }
 
 std::string heading(double cx, double top, const std::string& title, const std::string& note) {
-    return format("<text x=\"%.1f\" y=\"%.1f\" class=\"title\">", cx, top + 22) +
+    return formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"title\">", cx, top + 22) +
            xmlEscaped(title) + "</text>\n" +
-           format("<text x=\"%.1f\" y=\"%.1f\" class=\"note\">", cx, top + 40) + xmlEscaped(note) +
-           "</text>\n";
+           formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"note\">", cx, top + 40) +
+           xmlEscaped(note) + "</text>\n";
 }
 
 std::string peakNote(double peakDbi) {
-    return format("0 dB = peak, %.2f dBi", peakDbi);
+    return formattedText("0 dB = peak, %.2f dBi", peakDbi);
 }
 
 // One free-space plane, forward up, at the centre of its square.
@@ -191,16 +189,17 @@ std::string polarPlot(const PlaneCut& cut, double cx, double top, const std::str
     out += rings(f, cut.gainDb);
     out += spokes(f, verticalPlane);
     // The boom direction: an arrow past the outer ring, forward; the back a tick below.
-    out += format("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1fL%.1f %.1f\" "
-                  "class=\"boom\"/>\n",
-                  cx, f.cy - plotRadius, cx, f.cy - plotRadius - 14, cx - 5, f.cy - plotRadius - 8,
-                  cx, f.cy - plotRadius - 15, cx + 5, f.cy - plotRadius - 8);
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">boom, forward</text>\n", cx + 8,
-                  f.cy - plotRadius - 18);
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label end\">0\xc2\xb0</text>\n", cx - 8,
-                  f.cy - plotRadius - 6);
-    out += format("<path d=\"M%.1f %.1fL%.1f %.1f\" class=\"back\"/>\n", cx, f.cy + plotRadius, cx,
-                  f.cy + plotRadius + 6);
+    out += formattedText("<path d=\"M%.1f %.1fL%.1f %.1fM%.1f %.1fL%.1f %.1fL%.1f %.1f\" "
+                         "class=\"boom\"/>\n",
+                         cx, f.cy - plotRadius, cx, f.cy - plotRadius - 14, cx - 5,
+                         f.cy - plotRadius - 8, cx, f.cy - plotRadius - 15, cx + 5,
+                         f.cy - plotRadius - 8);
+    out += formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">boom, forward</text>\n",
+                         cx + 8, f.cy - plotRadius - 18);
+    out += formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"label end\">0\xc2\xb0</text>\n",
+                         cx - 8, f.cy - plotRadius - 6);
+    out += formattedText("<path d=\"M%.1f %.1fL%.1f %.1f\" class=\"back\"/>\n", cx,
+                         f.cy + plotRadius, cx, f.cy + plotRadius + 6);
     out += curve(f, cut.gainDb, 360, true);
     if (auto half = halfPowerAngles(cut)) {
         out += halfPowerMark(f, half->first, false);
@@ -213,38 +212,42 @@ std::string polarPlot(const PlaneCut& cut, double cx, double top, const std::str
 std::string groundPlot(const AnalysedDesign& d, double cx, double top) {
     const Frame f{cx, top + 300, true};
     const GroundFigures& g = d.groundSweep[d.groundSweep.size() / 2];
-    std::string out =
-        "<g class=\"plot\">\n" +
-        heading(cx, top,
-                format("Elevation over ground, %g m up, %g MHz", d.ground->heightM, d.designMHz),
-                peakNote(peakOf(d.elevation.gainDb)) +
-                    format("; take-off %.0f\xc2\xb0", g.takeOffDeg));
+    std::string out = "<g class=\"plot\">\n" +
+                      heading(cx, top,
+                              formattedText("Elevation over ground, %g m up, %g MHz",
+                                            d.ground->heightM, d.designMHz),
+                              peakNote(peakOf(d.elevation.gainDb)) +
+                                  formattedText("; take-off %.0f\xc2\xb0", g.takeOffDeg));
     out += rings(f, d.elevation.gainDb);
     out += spokes(f, true);
     // The ground: a line through the centre, hatched below, forward and back named on it.
-    out += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"ground-line\"/>\n",
-                  cx - plotRadius - 30, f.cy, cx + plotRadius + 30, f.cy);
+    out += formattedText(
+        "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"ground-line\"/>\n",
+        cx - plotRadius - 30, f.cy, cx + plotRadius + 30, f.cy);
     std::string hatch;
     for (int i = 0; i * 12 <= 2 * plotRadius + 54; ++i)
-        hatch += format("M%.1f %.1fl-8 9", cx - plotRadius - 24 + 12 * i, f.cy);
+        hatch += formattedText("M%.1f %.1fl-8 9", cx - plotRadius - 24 + 12 * i, f.cy);
     out += "<path d=\"" + hatch + "\" class=\"ground-hatch\"/>\n";
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label end\">forward, 0\xc2\xb0</text>\n",
-                  cx + plotRadius + 30, f.cy + 26);
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">back, 0\xc2\xb0</text>\n",
-                  cx - plotRadius - 30, f.cy + 26);
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"note\">ground: %s</text>\n", cx, f.cy + 48,
-                  d.ground->perfect ? "perfect"
-                                    : format("dielectric constant %g, %g S/m",
-                                             d.ground->relativePermittivity, d.ground->conductivity)
-                                          .c_str());
+    out +=
+        formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"label end\">forward, 0\xc2\xb0</text>\n",
+                      cx + plotRadius + 30, f.cy + 26);
+    out += formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"label\">back, 0\xc2\xb0</text>\n",
+                         cx - plotRadius - 30, f.cy + 26);
+    out += formattedText(
+        "<text x=\"%.1f\" y=\"%.1f\" class=\"note\">ground: %s</text>\n", cx, f.cy + 48,
+        d.ground->perfect ? "perfect"
+                          : formattedText("dielectric constant %g, %g S/m",
+                                          d.ground->relativePermittivity, d.ground->conductivity)
+                                .c_str());
     out += curve(f, d.elevation.gainDb, 180, false);
     // The take-off angle: the peak of the forward lobe.
-    out += format("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"takeoff\"/>\n",
-                  f.cx, f.cy, f.x(g.takeOffDeg, plotRadius + 8), f.y(g.takeOffDeg, plotRadius + 8));
-    out += format("<text x=\"%.1f\" y=\"%.1f\" class=\"takeoff-label end\">take-off "
-                  "%.0f\xc2\xb0</text>\n",
-                  f.x(g.takeOffDeg, plotRadius + 8), f.y(g.takeOffDeg, plotRadius + 8) - 8,
-                  g.takeOffDeg);
+    out += formattedText(
+        "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" class=\"takeoff\"/>\n", f.cx, f.cy,
+        f.x(g.takeOffDeg, plotRadius + 8), f.y(g.takeOffDeg, plotRadius + 8));
+    out += formattedText("<text x=\"%.1f\" y=\"%.1f\" class=\"takeoff-label end\">take-off "
+                         "%.0f\xc2\xb0</text>\n",
+                         f.x(g.takeOffDeg, plotRadius + 8), f.y(g.takeOffDeg, plotRadius + 8) - 8,
+                         g.takeOffDeg);
     if (g.halfPowerLow) out += halfPowerMark(f, *g.halfPowerLow, false);
     if (g.halfPowerHigh) out += halfPowerMark(f, *g.halfPowerHigh, false);
     return out + "</g>\n";
@@ -258,9 +261,9 @@ std::string formatPatternSvg(const std::vector<AnalysedDesign>& designs) {
     const double width = (anyGround ? 3 : 2) * plotSize;
     const double height = static_cast<double>(designs.size()) * rowHeight;
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-                  "viewBox=\"0 0 %.0f %.0f\">\n",
-                  width, height, width, height);
+    out += formattedText("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+                         "viewBox=\"0 0 %.0f %.0f\">\n",
+                         width, height, width, height);
     out += "<style>text{font:13px sans-serif;fill:#222}.title{font-weight:bold;text-anchor:middle}"
            ".note{text-anchor:middle;fill:#444}.end{text-anchor:end}"
            ".angle{text-anchor:middle;dominant-baseline:middle;font-size:12px;fill:#555}"
@@ -280,9 +283,10 @@ std::string formatPatternSvg(const std::vector<AnalysedDesign>& designs) {
     double top = 0;
     for (const AnalysedDesign& d : designs) {
         out += polarPlot(d.horizontal, plotSize / 2, top,
-                         format("Horizontal plane, %g MHz", d.designMHz), false);
-        out += polarPlot(d.vertical, plotSize * 1.5, top,
-                         format("Vertical plane through the boom, %g MHz", d.designMHz), true);
+                         formattedText("Horizontal plane, %g MHz", d.designMHz), false);
+        out +=
+            polarPlot(d.vertical, plotSize * 1.5, top,
+                      formattedText("Vertical plane through the boom, %g MHz", d.designMHz), true);
         if (d.ground) out += groundPlot(d, plotSize * 2.5, top);
         top += rowHeight;
     }

@@ -5,47 +5,39 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/formatted_text.h"
 #include "analysis/match_report.h"
-#include "calc/csv_text.h"
 #include "console/numeric_types.h"
+#include "portable/csv_text.h"
 
 namespace antena {
 namespace {
 
-std::string format(const char* pattern, auto... values) {
-    char text[256];
-    int n = std::snprintf(text, sizeof text, pattern, values...);
-    return std::string(
-        text, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof text - 1));
-}
-
 std::string widthText(const std::optional<double>& width) {
-    return width ? format("%5.0f", *width) : std::string("    -");
+    return width ? formattedText("%5.0f", *width) : std::string("    -");
 }
 
 std::string swrText(double swr) {
-    return std::isfinite(swr) ? format("%6.2f", swr) : std::string("   inf");
+    return std::isfinite(swr) ? formattedText("%6.2f", swr) : std::string("   inf");
 }
 
 } // namespace
 
-const AnalysisFigures& atDesign(const AnalysedDesign& design) {
-    return design.sweep[design.sweep.size() / 2];
-}
-
 std::string formatReport(const AnalysedDesign& d) {
-    std::string out = format("Five-element Yagi for %g MHz: %g mm aluminium elements, %d segments "
-                             "each, free space (nec2c)\n",
-                             d.designMHz, d.diameterMm, d.segments);
+    std::string out =
+        formattedText("Five-element Yagi for %g MHz: %g mm aluminium elements, %d segments "
+                      "each, free space (nec2c)\n",
+                      d.designMHz, d.diameterMm, d.segments);
     bool marked = false;
     out += "      MHz   gain    F/B   feed impedance   SWR    SWR via   -3 dB width\n"
            "             dBi     dB              ohm   50 ohm 4:1 balun  azim.  elev.\n";
     for (std::size_t i = 0; i < d.sweep.size(); ++i) {
         const AnalysisFigures& a = d.sweep[i];
         const double x = a.feedImpedance.imag();
-        out += format("%c %8.3f %6.2f %6.2f  %6.1f %c %5.1fj", i == d.sweep.size() / 2 ? '>' : ' ',
-                      a.frequencyMHz, a.forwardGainDbi, a.frontToBackDb, a.feedImpedance.real(),
-                      x < 0 ? '-' : '+', std::fabs(x));
+        out +=
+            formattedText("%c %8.3f %6.2f %6.2f  %6.1f %c %5.1fj",
+                          i == d.sweep.size() / 2 ? '>' : ' ', a.frequencyMHz, a.forwardGainDbi,
+                          a.frontToBackDb, a.feedImpedance.real(), x < 0 ? '-' : '+', std::fabs(x));
         out += ' ' + swrText(a.swr50) + "    " + swrText(a.swrBalun) + "  " +
                widthText(a.horizontal.beamwidth) + "  " + widthText(a.vertical.beamwidth);
         const std::vector<std::string> marks = rowMarks(a);
@@ -68,11 +60,11 @@ std::string formatReport(const AnalysedDesign& d) {
 
 namespace {
 std::string groundHeading(const GroundModel& g) {
-    if (g.perfect) return format("%g m over perfect ground", g.heightM);
+    if (g.perfect) return formattedText("%g m over perfect ground", g.heightM);
     const bool average = g.relativePermittivity == averageGroundPermittivity &&
                          g.conductivity == averageGroundConductivity;
-    return format("%g m over %sground (dielectric constant %g, %g S/m)", g.heightM,
-                  average ? "average " : "", g.relativePermittivity, g.conductivity);
+    return formattedText("%g m over %sground (dielectric constant %g, %g S/m)", g.heightM,
+                         average ? "average " : "", g.relativePermittivity, g.conductivity);
 }
 } // namespace
 
@@ -83,13 +75,13 @@ std::string formatGroundReport(const AnalysedDesign& d) {
     for (std::size_t i = 0; i < d.groundSweep.size(); ++i) {
         const GroundFigures& g = d.groundSweep[i];
         const double x = g.feedImpedance.imag();
-        out += format("%c %8.3f %6.2f    %5.1f  %6.2f  %6.1f %c %5.1fj ",
-                      i == d.groundSweep.size() / 2 ? '>' : ' ', g.frequencyMHz, g.takeOffGainDbi,
-                      g.takeOffDeg, g.frontToBackDb, g.feedImpedance.real(), x < 0 ? '-' : '+',
-                      std::fabs(x));
+        out += formattedText("%c %8.3f %6.2f    %5.1f  %6.2f  %6.1f %c %5.1fj ",
+                             i == d.groundSweep.size() / 2 ? '>' : ' ', g.frequencyMHz,
+                             g.takeOffGainDbi, g.takeOffDeg, g.frontToBackDb,
+                             g.feedImpedance.real(), x < 0 ? '-' : '+', std::fabs(x));
         // Over a tall mast the lobes are narrow: a tenth of a degree.
         out += swrText(g.swr50) + "  " +
-               (g.beamwidth ? format("%5.1f", *g.beamwidth) : std::string("    -")) + '\n';
+               (g.beamwidth ? formattedText("%5.1f", *g.beamwidth) : std::string("    -")) + '\n';
     }
     out += "  (gain and F/B at the take-off elevation, the peak of the forward lobe above the "
            "ground)\n";
@@ -128,16 +120,16 @@ std::string formatCsvRows(const AnalysedDesign& d) {
             out += ',';
             appendShortest(out, v);
         }
-        out += format(",%.2f", a.frontToBackDb);
+        out += formattedText(",%.2f", a.frontToBackDb);
         for (double v : {a.feedImpedance.real(), a.feedImpedance.imag()}) {
             out += ',';
             appendShortest(out, v);
         }
-        out += format(",%.4g,%.4g,", a.swr50, a.swrBalun);
-        if (a.horizontal.beamwidth) out += format("%.1f", *a.horizontal.beamwidth);
+        out += formattedText(",%.4g,%.4g,", a.swr50, a.swrBalun);
+        if (a.horizontal.beamwidth) out += formattedText("%.1f", *a.horizontal.beamwidth);
         out += ',';
-        if (a.vertical.beamwidth) out += format("%.1f", *a.vertical.beamwidth);
-        out += format(",%g,%g,", a.horizontal.peakAngle, a.vertical.peakAngle);
+        if (a.vertical.beamwidth) out += formattedText("%.1f", *a.vertical.beamwidth);
+        out += formattedText(",%g,%g,", a.horizontal.peakAngle, a.vertical.peakAngle);
         if (a.efficiency) out += percentText(*a.efficiency);
         out += ',';
         std::string marks;
@@ -153,17 +145,17 @@ std::string formatCsvRows(const AnalysedDesign& d) {
                 out += ',';
                 if (std::isfinite(v)) appendShortest(out, v);
             }
-            out += format(",%g", g.takeOffDeg);
+            out += formattedText(",%g", g.takeOffDeg);
             for (double v : {g.takeOffGainDbi}) {
                 out += ',';
                 appendShortest(out, v);
             }
-            out += format(",%.2f", g.frontToBackDb);
+            out += formattedText(",%.2f", g.frontToBackDb);
             for (double v : {g.feedImpedance.real(), g.feedImpedance.imag()}) {
                 out += ',';
                 appendShortest(out, v);
             }
-            out += format(",%.4g", g.swr50);
+            out += formattedText(",%.4g", g.swr50);
         } else {
             out += ",,,,,,,,,";
         }

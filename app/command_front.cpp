@@ -1,12 +1,14 @@
 #include "app/command_front.h"
 
+#include "app/analysis_mode.h"
 #include "app/batch_entries.h"
 #include "app/command_line.h"
+#include "app/deck_mode.h"
+#include "app/output.h"
 #include "app/print_mode.h"
 #include "portable/screen_renderer.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -14,28 +16,19 @@
 namespace antena {
 namespace {
 
-// The status after standard output has taken everything, or the failure reported: a broken
-// pipe ends quietly as the signal would have ended us; any other failure is said, status 1.
-int finishOutput(int status, int writeError) {
-    if (writeError == 0 && std::fflush(stdout) != 0) writeError = errno != 0 ? errno : EIO;
-    if (writeError == 0 && std::ferror(stdout)) writeError = EIO;
-    if (writeError == 0) return status;
-#ifdef SIGPIPE
-    if (writeError == EPIPE) {
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
-    }
-#endif
-    std::fprintf(stderr, "antena: write error: %s\n", std::strerror(writeError));
+// The exit status once standard output has taken everything, or its failure said in one line
+// (after the host's own way with a closed pipe), status 1: every mode ends the same way.
+int finished(Output& out, int status, CommandHost& host) {
+    if (out.flush()) return status;
+    if (out.error() == EPIPE) host.outputClosed();
+    std::fprintf(stderr, "antena: write error: %s\n", std::strerror(out.error()));
     return 1;
 }
 
-// Text whose every write is checked.
-int printText(const std::string& text) {
-    int error = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-        error = errno ? errno : EIO;
-    return finishOutput(0, error);
+int printText(const std::string& text, CommandHost& host) {
+    Output out(stdout);
+    out.write(text);
+    return finished(out, 0, host);
 }
 
 Settings hostSettings(const CommandLine& cl, CommandHost& host) {
@@ -45,16 +38,30 @@ Settings hostSettings(const CommandLine& cl, CommandHost& host) {
     return settings;
 }
 
+int analyze(const CommandLine& cl, CommandHost& host, Output& out) {
+    Result<std::unique_ptr<AntennaSimulator>> simulator =
+        host.simulator(cl.analysis.timeoutSeconds);
+    if (!simulator) {
+        std::fprintf(stderr, "antena: %s\n", simulator.message().c_str());
+        return 1;
+    }
+    const std::unique_ptr<StandardInput> input = host.standardInput();
+    BatchEntries entries(cl.entries, *input);
+    return runAnalysis(entries, cl.analysis, cl.csv, **simulator, out, stderr);
+}
+
 int run(const CommandLine& cl, CommandHost& host) {
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
-    case CommandLine::Mode::Help: return printText(usageText);
-    case CommandLine::Mode::Version: return printText(versionText);
+    case CommandLine::Mode::Help:
+        return printText(usageText(host.features(), host.defaultInterpreter()), host);
+    case CommandLine::Mode::Version: return printText(versionText, host);
     case CommandLine::Mode::PrintCsv: {
         const std::unique_ptr<StandardInput> input = host.standardInput();
         BatchEntries entries(cl.entries, *input);
-        PrintOutcome outcome = printCsv(entries, stdout, stderr);
-        return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
+        Output out(stdout);
+        PrintOutcome outcome = printCsv(entries, out, stderr);
+        return finished(out, outcome.allPrinted ? 0 : 1, host);
     }
     case CommandLine::Mode::PrintScreens: {
         const Settings settings = hostSettings(cl, host);
@@ -64,25 +71,30 @@ int run(const CommandLine& cl, CommandHost& host) {
         const std::unique_ptr<FileReader> files = host.dataFiles();
         const std::unique_ptr<StandardInput> input = host.standardInput();
         BatchEntries entries(cl.entries, *input);
-        PrintOutcome outcome =
-            printScreens(entries, *files, colors, stdout, stderr, settings.charset);
-        return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
+        Output out(stdout);
+        PrintOutcome outcome = printScreens(entries, *files, colors, out, stderr, settings.charset);
+        return finished(out, outcome.allPrinted ? 0 : 1, host);
     }
-    case CommandLine::Mode::Analysis:
-        if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
-        if (!cl.analysis.analyze) {
+    case CommandLine::Mode::Analysis: {
+        Output out(stdout);
+        int status = 0;
+        if (cl.analysis.deck) {
+            status = writeDeck(cl.entries.front(), cl.analysis, out, stderr);
+        } else if (!cl.analysis.analyze) {
             const std::unique_ptr<StandardInput> input = host.standardInput();
             BatchEntries entries(cl.entries, *input);
-            return writeBuildSheets(entries, cl.analysis, cl.csv, stdout, stderr);
+            status = writeBuildSheets(entries, cl.analysis, cl.csv, out, stderr);
+        } else {
+            status = analyze(cl, host, out);
         }
-        return host.analyze(cl.entries, cl.analysis, cl.csv, stdout, stderr);
+        return finished(out, status, host);
+    }
     case CommandLine::Mode::Interactive: break;
     }
     return host.runInteractive(hostSettings(cl, host));
 }
 
 } // namespace
-
 int runCommandLine(const std::vector<std::string_view>& arguments, CommandHost& host) {
     // Whatever escapes (a thread that cannot be made, a terminal that went away while
     // hang-ups are ignored): by the time it is caught here the terminal has been given back

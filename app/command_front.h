@@ -2,13 +2,15 @@
 // interactive mode. Each host's entry point hands in what only it knows.
 #pragma once
 
-#include "app/analysis_mode.h"
+#include "analysis/simulator.h"
+#include "app/option_table.h"
 #include "app/settings.h"
 #include "app/standard_input.h"
+#include "calc/result.h"
 #include "console/screen_image.h"
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -25,13 +27,19 @@ class CommandHost {
     virtual bool outputTakesColors() = 0;
     // Where print mode finds the drawing.
     virtual std::unique_ptr<FileReader> dataFiles() = 0;
+    // What this edition can do beyond the calculator (its options and --help follow it).
+    virtual HostFeatures features() = 0;
+    // The antenna simulator for --analyze, whose every run has this time limit (none: the
+    // simulator's own for the deck), or the one line that says why this host has none.
+    virtual Result<std::unique_ptr<AntennaSimulator>>
+    simulator(std::optional<double> timeLimitSeconds) = 0;
+    // A write found that nobody reads the output any more (a closed pipe): the host ends as
+    // its convention has it (on POSIX by SIGPIPE, had it been ignored); if it returns, the
+    // failure is said as any other.
+    virtual void outputClosed() {}
     // Standard input, for the entries that "-" stands for; asked for only by the modes that
     // take entries.
     virtual std::unique_ptr<StandardInput> standardInput() = 0;
-    // --analyze: the simulation's exit status, or the one-line reason why this host has none.
-    virtual int analyze(const std::vector<std::string_view>& entries,
-                        const AnalysisRequest& request, bool csv, std::FILE* out,
-                        std::FILE* err) = 0;
     // What the host knows of its terminal and locale (capabilities, character set), into the
     // settings; --ascii asks for ASCII box drawing. A console that takes UTF-8 has nothing more.
     virtual void describeOutput(Settings& settings, bool asciiDrawing) {

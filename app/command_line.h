@@ -1,7 +1,8 @@
-// Command-line options of antena.
+// Command-line options of antena, read through the option table (option_table.h).
 #pragma once
 
-#include "app/analysis_mode.h"
+#include "app/analysis_request.h"
+#include "app/option_table.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct CommandLine {
     std::string problem;                   // for Invalid: the one-line message
     AnalysisRequest analysis;              // --nec, --analyze and their options
     bool csv = false;
+    bool help = false, version = false; // asked for, whatever else is
 };
 
 // Options come before or among the frequencies; "-14.2" and "-.5" are frequencies, and
@@ -26,8 +28,6 @@ struct CommandLine {
 // The arguments must outlive the result.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
-// --help: every option of this edition once, the environment, the exit statuses.
-extern const char* const usageText;
 // --version: the name, the number and the licence.
 extern const char* const versionText;
 

@@ -30,10 +30,6 @@ std::optional<PlatformFailure> NoProcesses::run(const std::string&,
     return PlatformFailure{FailureCode::other};
 }
 
-std::variant<std::unique_ptr<OpenFile>, PlatformFailure> NoFiles::open(const StringValue&) {
-    return PlatformFailure{FailureCode::fileNotFound};
-}
-
 namespace {
 
 // What a kept file gives: its bytes, then its read failure or the end.

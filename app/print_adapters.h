@@ -47,12 +47,6 @@ class NoProcesses final : public ProcessRunner, public ConsoleHandover {
     void takeBack(const TextScreen&) override {}
 };
 
-// The values do not depend on the drawing, so it is neither needed nor read there.
-class NoFiles final : public FileReader {
-  public:
-    std::variant<std::unique_ptr<OpenFile>, PlatformFailure> open(const StringValue&) override;
-};
-
 // The drawing is read once per run, however many entries there are: the first open of a name
 // reads the file through `files` and keeps what it gave (its bytes, or its failure), and
 // every later open reads that again. Up to `longestFile` bytes are kept, more than a screen

@@ -2,7 +2,7 @@
 // interactive program runs, and its screen (or its stored values) is printed.
 #pragma once
 
-#include "calc/antenna_dimensions.h"
+#include "calc/entry_values.h"
 #include "console/screen_image.h"
 #include "portable/output_charset.h"
 
@@ -19,33 +19,22 @@ enum class ColorMode;
 
 struct PrintOutcome {
     bool allPrinted = true; // false when an entry read as zero or raised an error
-    int writeError = 0;     // the errno of the first failed write to `out`; printing stopped
 };
 
 class EntrySource;
-
-// The entry as it is read: up to its first CR or LF, as typing Enter would end it.
-std::string_view entryAsRead(std::string_view entry);
+class Output;
 
 // The screen as it stands once each entry's results are written, as 25 lines of text. The
 // drawing is read once for all the entries. The glyphs are written in `charset`.
 PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional<ColorMode> colors,
-                          std::FILE* out, std::FILE* err,
+                          Output& out, std::FILE* err,
                           const OutputCharset& charset = OutputCharset::utf8());
 PrintOutcome printScreens(const std::vector<std::string_view>& entries, FileReader& files,
-                          std::optional<ColorMode> colors, std::FILE* out, std::FILE* err,
+                          std::optional<ColorMode> colors, Output& out, std::FILE* err,
                           const OutputCharset& charset = OutputCharset::utf8());
 
 // A header, then one row of the exact stored values per entry.
-PrintOutcome printCsv(EntrySource& entries, std::FILE* out, std::FILE* err);
-PrintOutcome printCsv(const std::vector<std::string_view>& entries, std::FILE* out, std::FILE* err);
-
-// The stored values one entry leaves, read and computed by the same steps as the screen's,
-// or the message for standard error.
-struct EntryValues {
-    Single frequencyMHz = 0;
-    AntennaResults results;
-};
-std::variant<EntryValues, std::string> entryValues(std::string_view entry);
+PrintOutcome printCsv(EntrySource& entries, Output& out, std::FILE* err);
+PrintOutcome printCsv(const std::vector<std::string_view>& entries, Output& out, std::FILE* err);
 
 } // namespace antena

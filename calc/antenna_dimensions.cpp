@@ -1,5 +1,6 @@
 #include "calc/antenna_dimensions.h"
 
+#include "calc/design_constants.h"
 #include "calc/program_positions.h"
 
 #include <iterator>
@@ -7,10 +8,6 @@
 
 namespace antena {
 namespace {
-
-// The two constants that are not whole numbers take part in their double-precision values.
-constexpr double gapNumerator = 58.8;
-constexpr double balunFactor = 0.66;
 
 struct Output {
     int row;
@@ -35,8 +32,6 @@ constexpr Output resultLayout[] = {
     {22, 38, 11, {}, nullptr},
     {23, 38, 11, "#.## m", &AntennaResults::length066},
 };
-constexpr std::string_view feedGapText = "56 mm";
-
 } // namespace
 
 void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& runTime) {
@@ -46,19 +41,21 @@ void computeDimensions(Single frequencyMHz, AntennaResults& results, RunTime& ru
         runTime.store(variable, value);
         runTime.checkPendingError();
     };
-    step(posLength132, results.length132, runTime.divide(132, f));
-    step(posLength134, results.length134, runTime.divide(134, f));
-    step(posLength138, results.length138, runTime.divide(138, f));
-    step(posLength143, results.length143, runTime.divide(143, f));
-    step(posLength150, results.length150, runTime.divide(150, f));
-    step(posGap588, results.gap588, runTime.divide(static_cast<WorkingReal>(gapNumerator), f));
-    step(posGap70, results.gap70, runTime.divide(70, f));
+    step(posLength132, results.length132, runTime.divide(director3Numerator, f));
+    step(posLength134, results.length134, runTime.divide(director2Numerator, f));
+    step(posLength138, results.length138, runTime.divide(director1Numerator, f));
+    step(posLength143, results.length143, runTime.divide(drivenNumerator, f));
+    step(posLength150, results.length150, runTime.divide(reflectorNumerator, f));
+    step(posGap588, results.gap588,
+         runTime.divide(static_cast<WorkingReal>(shortSpacingNumerator), f));
+    step(posGap70, results.gap70, runTime.divide(longSpacingNumerator, f));
     // From the two stored values: the product and the sum are exact in the working format.
     step(posOverallLength, results.overallLength,
-         static_cast<WorkingReal>(results.gap70) + 3 * static_cast<WorkingReal>(results.gap588));
+         static_cast<WorkingReal>(results.gap70) +
+             shortSpacings * static_cast<WorkingReal>(results.gap588));
     // 0.66 x 150 in the working format is 99.00000000000000466..., not 99.
     step(posLength066, results.length066,
-         runTime.divide(static_cast<WorkingReal>(balunFactor) * 150, f));
+         runTime.divide(static_cast<WorkingReal>(coaxVelocityFactor) * halfWaveNumerator, f));
 }
 
 std::array<ResultPlace, 12> resultPlaces() {

@@ -93,11 +93,15 @@ FlowState ProgramFlow::askFrequency() {
     return readFrequency();
 }
 
+void storeFrequency(const StringValue& field, RunTime& runTime, Single& frequencyMHz) {
+    runTime.atStep(posStoreFrequency);
+    runTime.store(frequencyMHz, readNumber(field));
+    runTime.checkPendingError();
+}
+
 FlowState ProgramFlow::readFrequency() {
     vars_.frequencyText = io_.keyboard.nextField();
-    io_.runTime.atStep(posStoreFrequency);
-    io_.runTime.store(vars_.frequencyMHz, readNumber(vars_.frequencyText));
-    io_.runTime.checkPendingError();
+    storeFrequency(vars_.frequencyText, io_.runTime, vars_.frequencyMHz);
     if (vars_.frequencyMHz == 0) { // -0 too
         io_.sound.beep();
         return FlowState::AskFrequency;

@@ -50,6 +50,10 @@ struct ProgramVariables {
     ChimeCounters chime;
 };
 
+// The frequency step: the field read as a number and stored as the frequency, at its place in
+// the program (an overflow raises error 6 there). A frequency of zero is the caller's to refuse.
+void storeFrequency(const StringValue& field, RunTime& runTime, Single& frequencyMHz);
+
 class ProgramFlow {
   public:
     ProgramFlow(const ConsoleServices& services, ProgramVariables& variables)
@@ -66,7 +70,6 @@ class ProgramFlow {
 
     // What follows the typed frequency line: its first field read and stored as the
     // frequency; AskFrequency again (after a beep) when it reads as zero, else ComputeAndShow.
-    // A line taken without the screen (Keyboard::takeTypedLine) goes through it as well.
     FlowState readFrequency();
 
     // Where an error that abandoned a step leads: ErrorTrap, or End after the fatal report.

@@ -17,6 +17,35 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
+// Printable bytes are added while there is room, BS and Left erase the last one, Esc all of
+// them; other keys do nothing. `echo` is told what to show: the byte added, or an erasure.
+// False for Enter.
+template <class Echo> bool applyKey(StringValue& line, Key key, Echo echo) {
+    const std::uint8_t c = key.character;
+    if (c == enter) return false;
+    if (c >= 32 && c <= 126) {
+        if (line.size() < Keyboard::maxLineBytes) {
+            line.push_back(static_cast<char>(c));
+            echo(&line.back());
+        }
+    } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
+        if (!line.empty()) {
+            line.pop_back();
+            echo(nullptr);
+        }
+    } else if (c == escape) {
+        while (!line.empty()) {
+            line.pop_back();
+            echo(nullptr);
+        }
+    }
+    return true;
+}
+
+void skipBlanks(const StringValue& line, std::size_t& position) {
+    while (position < line.size() && isBlank(line[position])) ++position;
+}
+
 } // namespace
 
 StringValue keyText(Key key) {
@@ -54,30 +83,6 @@ void Keyboard::inputLine(std::string_view prompt, bool omitQuestionMark, bool om
     if (!omitLineEnd) screen_.endLine();
 }
 
-// Printable bytes are added while there is room, BS and Left erase the last one, Esc all of
-// them; other keys do nothing. `echo` is told what to show: the byte added, or an erasure.
-template <class Echo> bool Keyboard::applyKey(Key key, Echo echo) {
-    const std::uint8_t c = key.character;
-    if (c == enter) return false;
-    if (c >= 32 && c <= 126) {
-        if (line_.size() < maxLineBytes) {
-            line_.push_back(static_cast<char>(c));
-            echo(&line_.back());
-        }
-    } else if (c == backspace || (c == 0 && key.keyCode == leftArrow)) {
-        if (!line_.empty()) {
-            line_.pop_back();
-            echo(nullptr);
-        }
-    } else if (c == escape) {
-        while (!line_.empty()) {
-            line_.pop_back();
-            echo(nullptr);
-        }
-    }
-    return true;
-}
-
 void Keyboard::editLine() {
     line_.clear();
     position_ = 0;
@@ -91,45 +96,49 @@ void Keyboard::editLine() {
             screen_.writeText("\x1d \x1d");
         }
     };
-    while (applyKey(nextKey(), echo)) {
+    while (applyKey(line_, nextKey(), echo)) {
     }
     if (wasHidden) screen_.setCursorVisible(false);
 }
 
-void Keyboard::takeTypedLine(std::string_view bytes) {
-    line_.clear();
-    position_ = 0;
+void editTypedLine(std::string_view bytes, StringValue& line) {
+    line.clear();
     for (char c : bytes)
-        if (!applyKey(Key{static_cast<std::uint8_t>(c), 0}, [](const char*) {})) break;
+        if (!applyKey(line, Key{static_cast<std::uint8_t>(c), 0}, [](const char*) {})) break;
 }
 
-void Keyboard::skipBlanks() {
-    while (position_ < line_.size() && isBlank(line_[position_])) ++position_;
+void Keyboard::takeTypedLine(std::string_view bytes) {
+    editTypedLine(bytes, line_);
+    position_ = 0;
 }
 
-StringValue Keyboard::nextField() {
+StringValue nextFieldOf(const StringValue& line, std::size_t& position) {
     try {
-        skipBlanks();
-        if (position_ >= line_.size()) return {};
+        skipBlanks(line, position);
+        if (position >= line.size()) return {};
         StringValue field;
-        if (line_[position_] == '"') {
-            std::size_t start = position_ + 1;
-            std::size_t close = line_.find('"', start);
-            std::size_t end = close == StringValue::npos ? line_.size() : close;
-            field = line_.substr(start, end - start);
-            position_ = close == StringValue::npos ? line_.size() : close + 1;
-            skipBlanks();
+        if (line[position] == '"') {
+            std::size_t start = position + 1;
+            std::size_t close = line.find('"', start);
+            std::size_t end = close == StringValue::npos ? line.size() : close;
+            field = line.substr(start, end - start);
+            position = close == StringValue::npos ? line.size() : close + 1;
+            skipBlanks(line, position);
         } else {
-            std::size_t comma = line_.find(',', position_);
-            std::size_t end = comma == StringValue::npos ? line_.size() : comma;
-            field = line_.substr(position_, end - position_);
-            position_ = end;
+            std::size_t comma = line.find(',', position);
+            std::size_t end = comma == StringValue::npos ? line.size() : comma;
+            field = line.substr(position, end - position);
+            position = end;
         }
-        if (position_ < line_.size() && line_[position_] == ',') ++position_;
+        if (position < line.size() && line[position] == ',') ++position;
         return field;
     } catch (const std::bad_alloc&) {
         raiseRunError(errOutOfStringSpace);
     }
+}
+
+StringValue Keyboard::nextField() {
+    return nextFieldOf(line_, position_);
 }
 
 } // namespace antena

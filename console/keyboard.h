@@ -66,9 +66,6 @@ class Keyboard {
   private:
     Key nextKey();
     void editLine();
-    // The editor's rule for one key, apart from its echo; false for Enter.
-    template <class Echo> bool applyKey(Key key, Echo echo);
-    void skipBlanks();
 
     KeySource& keys_;
     TextScreen& screen_;
@@ -76,5 +73,14 @@ class Keyboard {
     StringValue line_;
     std::size_t position_ = 0;
 };
+
+// The line editor's rule without keys or a screen: the line it leaves of these bytes typed as
+// keys, up to the first Enter (into `line`, whose room is used again).
+void editTypedLine(std::string_view bytes, StringValue& line);
+
+// The field rule on a typed line: from `position`, blanks skipped, then a quoted text or the
+// bytes up to the next comma (trailing blanks kept); `position` moves past the field and a
+// comma after it.
+StringValue nextFieldOf(const StringValue& line, std::size_t& position);
 
 } // namespace antena

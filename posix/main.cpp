@@ -1,6 +1,5 @@
 // The POSIX terminal edition's entry: the command-line program on this host's terminal,
 // files, processes and nec2c.
-#include "app/batch_entries.h"
 #include "app/command_front.h"
 #include "posix/file_reader.h"
 #include "posix/locale_charset.h"
@@ -11,6 +10,7 @@
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -28,15 +28,21 @@ class PosixHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<HostFileReader>(installedDataDirectories());
     }
+    HostFeatures features() override {
+        return hostSimulates | hostTerminal | hostTemporaryDirectory;
+    }
+    Result<std::unique_ptr<AntennaSimulator>>
+    simulator(std::optional<double> timeLimitSeconds) override {
+        return std::unique_ptr<AntennaSimulator>(
+            std::make_unique<Nec2cSimulator>("nec2c", timeLimitSeconds));
+    }
+    // As the signal would have ended the program, had it not been ignored.
+    void outputClosed() override {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
     std::unique_ptr<StandardInput> standardInput() override {
         return std::make_unique<DescriptorInput>();
-    }
-    int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
-                bool csv, std::FILE* out, std::FILE* err) override {
-        Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
-        const std::unique_ptr<StandardInput> input = standardInput();
-        BatchEntries batch(entries, *input);
-        return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
         const TerminalCapabilities terminal =

@@ -1,11 +1,11 @@
 #include "posix/nec2c_simulator.h"
 
+#include "analysis/nec_text.h"
 #include "posix/private_directory.h"
 #include "posix/simulation_signals.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -249,11 +249,11 @@ std::string secondsText(double seconds) {
     return text;
 }
 
-std::variant<std::string, SimulatorFailure>
-runInPrivateDirectory(const std::string& program, std::string_view deck, double timeLimit) {
-    auto failure = [](std::string message) { return SimulatorFailure{std::move(message)}; };
+Result<std::string> runInPrivateDirectory(const std::string& program, std::string_view deck,
+                                          double timeLimit) {
+    auto failure = [](std::string message) { return Failure{std::move(message)}; };
     if (SimulationSignals::caught()) return failure("interrupted");
-    if (!executableOnPath(program)) return SimulatorFailure{nec2cInstallHint, true};
+    if (!executableOnPath(program)) return Failure{nec2cInstallHint, true};
     PrivateDirectory dir("antena-nec");
     if (dir.error()) return failure(errnoText("cannot make a temporary directory", dir.error()));
     std::string deckName, outputName, errorName;
@@ -283,7 +283,7 @@ runInPrivateDirectory(const std::string& program, std::string_view deck, double 
     pid_t pid = 0;
     if (int e = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
                              environ))
-        return e == ENOENT ? SimulatorFailure{nec2cInstallHint, true}
+        return e == ENOENT ? Failure{nec2cInstallHint, true}
                            : failure(errnoText(("cannot run " + program).c_str(), e));
     const long long limit = static_cast<long long>(std::ceil(timeLimit * 1000));
     Child child(pid);
@@ -309,43 +309,23 @@ runInPrivateDirectory(const std::string& program, std::string_view deck, double 
     return std::move(*output);
 }
 
-// The integer in the card's field `field` (0 is the card's name), or 0.
-long cardField(std::string_view card, int field) {
-    std::size_t at = 0;
-    for (int f = 0; f <= field; ++f) {
-        at = card.find_first_not_of(" \t,", at);
-        if (at == std::string_view::npos) return 0;
-        if (f < field) at = card.find_first_of(" \t,", at);
-        if (at == std::string_view::npos) return 0;
-    }
-    long value = 0;
-    auto result = std::from_chars(card.data() + at, card.data() + card.size(), value);
-    return result.ec == std::errc{} && value > 0 ? value : 0;
-}
-
 } // namespace
 
-double defaultTimeLimitSeconds(std::string_view deck) {
-    double segments = 0, frequencies = 0;
-    while (!deck.empty()) {
-        const std::size_t end = std::min(deck.find('\n'), deck.size());
-        const std::string_view card = deck.substr(0, end);
-        deck.remove_prefix(std::min(end + 1, deck.size()));
-        // Wires, arcs and helices: the number of segments after the tag.
-        if (card.starts_with("GW") || card.starts_with("GA") || card.starts_with("GH"))
-            segments += static_cast<double>(cardField(card, 2));
-        else if (card.starts_with("FR"))
-            frequencies += static_cast<double>(std::max(1L, cardField(card, 2)));
-    }
-    const double thousands = segments / 1000;
-    return 10 + 20 * std::max(1.0, frequencies) * thousands * thousands * thousands;
+Result<NecOutput> Nec2cSimulator::simulate(const NecDeck& deck) {
+    Result<std::string> printed =
+        run(deckText(deck), timeLimit_.value_or(defaultTimeLimitSeconds(deck)));
+    if (!printed) return printed.failure();
+    return readNecOutput(*printed, deck);
 }
 
-std::variant<std::string, SimulatorFailure> Nec2cSimulator::simulate(std::string_view deck) {
+Result<std::string> Nec2cSimulator::run(std::string_view deckText) const {
+    return run(deckText, timeLimit_.value_or(defaultTimeLimitSeconds(NecDeck{})));
+}
+
+Result<std::string> Nec2cSimulator::run(std::string_view deckText, double timeLimitSeconds) const {
     // First: the files and the child are gone before a signal that came meanwhile acts.
     const SimulationSignals signals;
-    return runInPrivateDirectory(program_, deck,
-                                 timeLimit_.value_or(defaultTimeLimitSeconds(deck)));
+    return runInPrivateDirectory(program_, deckText, timeLimitSeconds);
 }
 
 } // namespace antena

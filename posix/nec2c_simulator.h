@@ -18,20 +18,21 @@ class Nec2cSimulator : public AntennaSimulator {
     explicit Nec2cSimulator(std::string program = "nec2c",
                             std::optional<double> timeLimitSeconds = std::nullopt)
         : program_(std::move(program)), timeLimit_(timeLimitSeconds) {}
-    // The run ends at its time limit, and at every ending signal (simulation_signals.h); the
-    // simulator is then asked to end (SIGTERM), and made to (SIGKILL) after a short grace.
-    // An ending signal then takes its usual effect once every run's files are gone.
-    std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override;
+    // The deck's text (deckText), nec2c on it, and its output read against the deck.
+    Result<NecOutput> simulate(const NecDeck& deck) override;
+    // One run of a deck's text as it is (one written by hand): what the program printed. The
+    // run ends at the time limit (given, or else that of a deck of no size), and at every
+    // ending signal (simulation_signals.h); the simulator is then asked to end (SIGTERM), and
+    // made to (SIGKILL) after a short grace. An ending signal then takes its usual effect
+    // once every run's files are gone.
+    Result<std::string> run(std::string_view deckText) const;
 
   private:
+    Result<std::string> run(std::string_view deckText, double timeLimitSeconds) const;
+
     std::string program_;
     std::optional<double> timeLimit_;
 };
-
-// The time one run of the deck may take unless told otherwise: 10 s, plus 20 s for each
-// frequency per 1000 segments cubed (the solution's cost grows with their cube; nec2c on a
-// desktop takes about a twentieth of that).
-double defaultTimeLimitSeconds(std::string_view deck);
 
 // How long a simulator asked to end has before it is made to.
 inline constexpr int endingGraceMilliseconds = 1000;

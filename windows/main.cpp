@@ -22,14 +22,14 @@ class WindowsHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<WindowsFileReader>(executableDirectory());
     }
+    // No simulator here, nor a terminal.
+    HostFeatures features() override { return 0; }
+    Result<std::unique_ptr<AntennaSimulator>> simulator(std::optional<double>) override {
+        return Failure{"--analyze needs nec2c, which the Windows edition cannot run; write the "
+                       "deck with --nec and open it in a NEC-2 program"};
+    }
     std::unique_ptr<StandardInput> standardInput() override {
         return std::make_unique<WindowsStandardInput>();
-    }
-    int analyze(const std::vector<std::string_view>&, const AnalysisRequest&, bool, std::FILE*,
-                std::FILE* err) override {
-        std::fprintf(err, "antena: --analyze needs nec2c, which the Windows edition cannot "
-                          "run; write the deck with --nec and open it in a NEC-2 program\n");
-        return 1;
     }
     int runInteractive(const Settings& settings) override { return runWindowsEdition(settings); }
 

@@ -245,9 +245,11 @@ for value, coloured in (("1", False), ("", True)):
         check(b"7" in params or b"1" in params, "NO_COLOR=1: bright text not told apart")
     r.close()
 
-# Print mode, CSV, help and version on a full disk, a closed standard output and a closed pipe.
+# Every mode on a full disk, a closed standard output and a closed pipe: one message, status 1.
 case("failed writes")
-for args in (["--help"], ["--version"], ["14.2"], ["--csv", "14.2"]):
+for args in (["--help"], ["--version"], ["14.2"], ["--csv", "14.2"], ["--nec", "14.2"],
+             ["--build-sheet", "14.2"], ["--build-sheet", "--csv", "14.2"],
+             ["--nec", "--build-sheet", "14.2"]):
     with open("/dev/full", "w") as full:
         p = subprocess.run([binary, *args], stdout=full, stderr=subprocess.PIPE)
     check(p.returncode == 1, "%s to a full disk: status %s" % (args, p.returncode))
@@ -263,6 +265,32 @@ p = subprocess.run(["bash", "-c", 'trap "" PIPE; "$0" --csv "$@" | head -c 1 >/d
                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 check(p.stdout.strip() == b"141" and p.stderr == b"",
       "broken pipe with SIGPIPE ignored: status %r, %r" % (p.stdout, p.stderr[:200]))
+
+# A cut list into a pipe nobody reads, SIGPIPE ignored: it stops at its first failed write
+# and ends as the signal would have, long before it has read two million entries.
+def ignore_pipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+
+for args in (["--build-sheet", "-"], ["--build-sheet", "--csv", "-"], ["--csv", "-"]):
+    reader, writer = os.pipe()
+    os.close(reader)
+    p = subprocess.Popen([binary, *args], stdin=subprocess.PIPE, stdout=writer,
+                         stderr=subprocess.PIPE, preexec_fn=ignore_pipe)
+    os.close(writer)
+    written = 0
+    try:
+        for _ in range(2000000 // 1000):
+            p.stdin.write(b"14.2\n" * 1000)
+            written += 1000
+        p.stdin.close()
+    except BrokenPipeError:
+        pass
+    err = p.stderr.read()
+    status = p.wait()
+    check(status == -signal.SIGPIPE and err == b"" and written < 200000,
+          "%s into a closed pipe: status %s after %d entries written, %r"
+          % (args, status, written, err[:200]))
 
 if failures:
     print("faults: %d failed" % len(failures), file=sys.stderr)

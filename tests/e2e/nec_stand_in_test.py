@@ -272,7 +272,7 @@ r.clean("stdin")
 case("closed output")
 p = subprocess.run(["bash", "-c", '"$0" --analyze --csv 14.2 7.1 >&-', binary],
                    capture_output=True, env=dict(os.environ, PATH=stand_in + ":" + os.environ["PATH"]))
-check(p.returncode == 1 and p.stderr == b"antena: cannot write the output: Bad file descriptor\n",
+check(p.returncode == 1 and p.stderr == b"antena: write error: Bad file descriptor\n",
       "closed output: status %s, %r" % (p.returncode, p.stderr))
 case("an entry, then a closed input")
 p = subprocess.run(["bash", "-c", '"$0" --analyze --csv 14.2 - <&-', binary], capture_output=True)

@@ -83,7 +83,8 @@ status=$?
 "$bin" --analyze 14.2 --pattern "$work/no/such/dir/p.svg" >/dev/null 2>nodir.err
 status2=$?
 set -e
-{ [ $status = 1 ] && grep -q "cannot write the output" full.err; } || fail "deck to a full disk: $status"
+{ [ $status = 1 ] && [ "$(cat full.err)" = "antena: write error: No space left on device" ]; } ||
+    fail "deck to a full disk: $status, $(cat full.err)"
 { [ $status2 = 1 ] && grep -q "cannot write '$work/no/such/dir/p.svg'" nodir.err; } ||
     fail "pattern into a missing directory: $status2"
 echo "nec e2e ok"

@@ -3,8 +3,9 @@
 // byte that could act on a terminal nor a figure that is not finite, whatever the simulator
 // printed.
 #include "analysis/analyze.h"
-#include "app/analysis_mode.h"
-#include "app/print_mode.h"
+#include "analysis/report.h"
+#include "app/output.h"
+#include "calc/entry_values.h"
 #include "fuzz_check.h"
 
 #include <cstddef>
@@ -16,12 +17,11 @@ using namespace antena;
 
 namespace {
 
+// Prints the same text for every deck; the reader takes it as the simulator's output.
 class PrintedOutput final : public AntennaSimulator {
   public:
     explicit PrintedOutput(std::string text) : text_(std::move(text)) {}
-    std::variant<std::string, SimulatorFailure> simulate(std::string_view) override {
-        return text_;
-    }
+    Result<NecOutput> simulate(const NecDeck& deck) override { return readNecOutput(text_, deck); }
 
   private:
     std::string text_;
@@ -61,19 +61,21 @@ bool holdsNonFinite(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const EntryValues design = std::get<EntryValues>(entryValues("14.2"));
+    static const EntryValues design = entryValues("14.2").value();
     PrintedOutput simulator(std::string(reinterpret_cast<const char*>(data), size));
     // Eight directions a plane, as the seeds' decks ask for.
     const DeckOptions options{defaultDiameterMm(design.frequencyMHz), defaultSegments, 8};
-    auto analysed = analyseDesign("14.2", design.frequencyMHz, design.results, options, simulator);
-    if (auto* problem = std::get_if<std::string>(&analysed)) {
-        const std::string line = failureLine("14.2", *problem);
+    static JobScheduler jobs(2);
+    auto analysed =
+        analyseDesign("14.2", design.frequencyMHz, design.results, options, simulator, jobs);
+    if (!analysed) {
+        const std::string line = failureLine("14.2", analysed.message());
         FUZZ_CHECK(!line.empty() && line.back() == '\n');
         FUZZ_CHECK(line.find('\n') == line.size() - 1); // one line, whatever was quoted
         FUZZ_CHECK(safeForATerminal(line));
         return 0;
     }
-    const AnalysedDesign& result = std::get<AnalysedDesign>(analysed);
+    const AnalysedDesign& result = *analysed;
     const std::string report = formatReport(result);
     const std::string rows = formatCsvRows(result);
     FUZZ_CHECK(safeForATerminal(report));

@@ -33,10 +33,9 @@ class FakeCommandHost final : public CommandHost {
         ++inputsMade;
         return std::make_unique<ScriptedInput>(inputChunks, inputError);
     }
-    int analyze(const std::vector<std::string_view>&, const AnalysisRequest&, bool, std::FILE*,
-                std::FILE* err) override {
-        std::fputs("antena: no simulator on this host\n", err);
-        return 1;
+    HostFeatures features() override { return 0; }
+    Result<std::unique_ptr<AntennaSimulator>> simulator(std::optional<double>) override {
+        return Failure{"no simulator on this host"};
     }
     int runInteractive(const Settings& settings) override {
         interactive = settings;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/batch_entries.h"
+#include "app/output.h"
 #include "app/print_mode.h"
 #include "posix/file_reader.h"
 
@@ -33,8 +34,9 @@ inline Printed printBatch(EntrySource& entries, bool csv) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     HostFileReader files({ANTENA_SOURCE_DIR "/assets"});
-    const bool ok = csv ? printCsv(entries, out, err).allPrinted
-                        : printScreens(entries, files, std::nullopt, out, err).allPrinted;
+    Output output(out);
+    const bool ok = csv ? printCsv(entries, output, err).allPrinted
+                        : printScreens(entries, files, std::nullopt, output, err).allPrinted;
     return {readBack(out), readBack(err), ok};
 }
 

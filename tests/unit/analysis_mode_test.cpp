@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <sstream>
@@ -33,18 +34,14 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The design frequency of a deck: the middle one of its FR cards.
-std::string designOf(std::string_view deck) {
-    std::vector<std::string> frequencies;
-    for (const std::string& card : lines(std::string(deck)))
-        if (card.rfind("FR ", 0) == 0) {
-            std::istringstream fields(card);
-            std::string word;
-            for (int i = 0; i < 6 && fields >> word; ++i) {
-            }
-            frequencies.push_back(word);
-        }
-    return frequencies.empty() ? "?" : frequencies[frequencies.size() / 2];
+// The design frequency of a deck: the middle one of its FR cards, as it was typed (these
+// tests type whole numbers).
+std::string designOf(const NecDeck& deck) {
+    std::vector<double> frequencies;
+    for (const RunCard& card : deck.run)
+        if (const auto* f = std::get_if<FrequencyCard>(&card)) frequencies.push_back(f->startMHz);
+    if (frequencies.empty()) return "?";
+    return std::to_string(std::lround(frequencies[frequencies.size() / 2]));
 }
 
 // Fails every run with a message naming the deck's design frequency, after a pause that
@@ -53,7 +50,7 @@ class SlowFailingSimulator : public AntennaSimulator {
   public:
     explicit SlowFailingSimulator(std::string extra = "", bool missing = false)
         : extra_(std::move(extra)), missing_(missing) {}
-    std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+    Result<NecOutput> simulate(const NecDeck& deck) override {
         const int now = ++running_;
         int seen = most_.load();
         while (now > seen && !most_.compare_exchange_weak(seen, now)) {
@@ -63,7 +60,7 @@ class SlowFailingSimulator : public AntennaSimulator {
         std::this_thread::sleep_for(std::chrono::milliseconds(40 / std::stoi(design)));
         ++finished_;
         --running_;
-        return SimulatorFailure{"no run for " + design + extra_, missing_};
+        return Failure{"no run for " + design + extra_, missing_};
     }
     int most() const { return most_.load(); }
     int finished() const { return finished_.load(); }
@@ -103,7 +100,8 @@ Outcome analyse(EntrySource& entries, AntennaSimulator& simulator, unsigned work
     std::FILE* err = std::tmpfile();
     AnalysisRequest request;
     request.analyze = true;
-    const int status = runAnalysis(entries, request, false, simulator, out, err, workers);
+    Output output(out);
+    const int status = runAnalysis(entries, request, false, simulator, output, err, workers);
     return {status, readBack(out), readBack(err)};
 }
 

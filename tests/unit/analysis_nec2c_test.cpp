@@ -2,7 +2,8 @@
 // efficiency against nec2c's own power budget, and the ground against decks written here by
 // hand from the design's formulas.
 #include "analysis/analyze.h"
-#include "app/print_mode.h"
+#include "analysis/nec_text.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,22 @@ bool nec2cInstalled() {
 }
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
+// A deck's text through nec2c: what it printed.
 std::string run(Nec2cSimulator& nec2c, const std::string& deck) {
-    auto out = nec2c.simulate(deck);
-    EXPECT_TRUE(std::holds_alternative<std::string>(out))
-        << std::get<SimulatorFailure>(out).message;
-    return std::holds_alternative<std::string>(out) ? std::get<std::string>(out) : "";
+    const Result<std::string> out = nec2c.run(deck);
+    EXPECT_TRUE(out) << out.message();
+    return out ? *out : "";
 }
 
 AnalysedDesign analysed(std::string_view entry, const DeckOptions& options, Nec2cSimulator& nec2c) {
     const EntryValues v = values(entry);
-    auto result = analyseDesign(entry, v.frequencyMHz, v.results, options, nec2c);
-    EXPECT_TRUE(std::holds_alternative<AnalysedDesign>(result))
-        << entry << ": " << std::get<std::string>(result);
-    return std::holds_alternative<AnalysedDesign>(result) ? std::get<AnalysedDesign>(result)
-                                                          : AnalysedDesign{};
+    JobScheduler jobs(3);
+    auto result = analyseDesign(entry, v.frequencyMHz, v.results, options, nec2c, jobs);
+    EXPECT_TRUE(result) << entry << ": " << result.message();
+    return result ? *result : AnalysedDesign{};
 }
 
 TEST(AnalysisLive, EveryBandWithItsDefaultDiameter) {
@@ -51,7 +51,7 @@ TEST(AnalysisLive, EveryBandWithItsDefaultDiameter) {
         ASSERT_EQ(d.sweep.size(), 5u) << entry;
         EXPECT_EQ(d.segments % 2, 1) << entry;
         for (const AnalysisFigures& a : d.sweep) {
-            EXPECT_FALSE(unusableFigures(a)) << entry;
+            EXPECT_TRUE(usableFigures(a).ok()) << entry;
             ASSERT_TRUE(a.efficiency) << entry;
             // Aluminium of the band's usual size loses little: never warned as lossy (the
             // gain ratio drops most on rows whose lobe is turning, 82 % at 10160 MHz).
@@ -76,7 +76,8 @@ TEST(AnalysisLive, EfficiencyAgreesWithThePowerBudget) {
     const EntryValues v = values("14.2");
     for (double mm : {20.0, 1.0, 0.05, 0.005}) {
         const DeckOptions options = deckOptionsFor(v.frequencyMHz, v.results, mm);
-        const std::string out = run(nec2c, writeNecDeck(v.frequencyMHz, v.results, options));
+        const std::string out =
+            run(nec2c, deckText(designDeck(v.frequencyMHz, v.results, options)));
         // The third frequency's budget is the design frequency's.
         std::size_t at = 0;
         for (int i = 0; i < 3; ++i) {
@@ -151,11 +152,18 @@ TEST(AnalysisLive, DipoleOverPerfectGroundTakesOffAtThirtyDegrees) {
                              "FR 0 1 0 0 299.8 0\nEX 0 1 11 0 1 0\n"
                              "RP 0 721 1 1000 90 0 -0.25 0\nEN\n";
     const std::string out = run(nec2c, deck);
-    auto parsed = parseNecOutput(out);
-    ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << std::get<std::string>(parsed);
-    auto cut = elevationCut(std::get<NecOutput>(parsed).frequencies.at(0), 721);
-    ASSERT_TRUE(std::holds_alternative<ElevationCut>(cut)) << std::get<std::string>(cut);
-    const GroundFigures g = elevationFigures(std::get<ElevationCut>(cut));
+    // The same deck as a value, written here card by card.
+    NecDeck typed;
+    typed.comments = {"half-wave dipole, lambda / 2 over perfect ground"};
+    typed.wires = {{1, 21, 0, -0.24, 0.5, 0, 0.24, 0.5, 0.001}};
+    typed.ground = GroundCard{true, 0, 0};
+    typed.run = {FrequencyCard{1, 299.8, 0}, VoltageSourceCard{1, 11},
+                 PatternCard{721, 1, 90, 0, -0.25, 0}};
+    const Result<NecOutput> read = nec2c.simulate(typed);
+    ASSERT_TRUE(read) << read.message();
+    const ElevationCut cut = elevationCut(read->frequencies.at(0));
+    ASSERT_EQ(cut.gainDb.size(), 721u);
+    const GroundFigures g = elevationFigures(cut);
     EXPECT_NEAR(g.takeOffDeg, 30, 1);
     EXPECT_NEAR(g.takeOffDeg, forwardPeak(out).takeOff, 1); // its first point of a flat top
     EXPECT_NEAR(g.frontToBackDb, 0, 0.05);                  // a dipole: as much back as forward

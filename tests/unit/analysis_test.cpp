@@ -1,8 +1,10 @@
 #include "analysis/figures.h"
 #include "analysis/nec_deck.h"
 #include "analysis/nec_output.h"
+#include "analysis/nec_text.h"
+#include "analysis/pattern_plot.h"
 #include "analysis/report.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +59,32 @@ std::vector<Card> readCards(const std::string& deck) {
 
 EntryValues values(std::string_view entry) {
     auto v = entryValues(entry);
-    EXPECT_TRUE(std::holds_alternative<EntryValues>(v));
-    return std::get<EntryValues>(v);
+    EXPECT_TRUE(v.ok()) << entry;
+    return v.ok() ? *v : EntryValues{};
+}
+
+bool refused(Single mhz, const AntennaResults& results, const DeckOptions& options) {
+    return !checkDesignDeck(mhz, results, options).ok();
+}
+
+// The deck the fixture's output was made from: the 14.2 MHz design, 11 segments, 8 directions
+// a plane.
+NecDeck fixtureDeck() {
+    const EntryValues v = values("14.2");
+    return designDeck(v.frequencyMHz, v.results, {20, 11, 8});
+}
+
+NecOutput fixtureOutput() {
+    Result<NecOutput> read = readNecOutput(fixture("yagi-14.2-small.out"), fixtureDeck());
+    EXPECT_TRUE(read) << read.message();
+    return read ? *read : NecOutput{};
 }
 
 TEST(NecDeck, FiveWiresAtTheStoredLengthsAndSpacings) {
     const EntryValues v = values("14.2");
     const AntennaResults& r = v.results;
     const DeckOptions options{20, 51, 360};
-    const std::vector<Card> cards = readCards(writeNecDeck(v.frequencyMHz, r, options));
+    const std::vector<Card> cards = readCards(deckText(designDeck(v.frequencyMHz, r, options)));
     ASSERT_FALSE(cards.empty());
 
     // Comments first, closed by CE; the run closed by EN.
@@ -143,7 +162,7 @@ TEST(NecDeck, PatternRequestsCoverBothPlanesWithThePointsAskedFor) {
     const EntryValues v = values("144");
     for (int points : {8, 72, 360}) {
         const std::vector<Card> cards =
-            readCards(writeNecDeck(v.frequencyMHz, v.results, DeckOptions{8, 11, points}));
+            readCards(deckText(designDeck(v.frequencyMHz, v.results, DeckOptions{8, 11, points})));
         int planes = 0;
         for (const Card& c : cards) {
             if (c.name != "RP") continue;
@@ -163,21 +182,25 @@ TEST(NecDeck, PatternRequestsCoverBothPlanesWithThePointsAskedFor) {
 
 TEST(NecDeck, RefusesWhatCannotBeModelled) {
     const EntryValues v = values("14.2");
-    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, {20, 41, 360}));
-    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {20, 40, 360})); // even
-    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {0, 41, 360}));
+    EXPECT_FALSE(refused(v.frequencyMHz, v.results, {20, 41, 360}));
+    EXPECT_TRUE(refused(v.frequencyMHz, v.results, {20, 40, 360})); // even
+    EXPECT_TRUE(refused(v.frequencyMHz, v.results, {0, 41, 360}));
     // 9.3 m / 41 segments is 227 mm: a radius above half of that breaks the wire model.
-    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, {220, 41, 360}));
-    EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, {230, 41, 360}));
+    EXPECT_FALSE(refused(v.frequencyMHz, v.results, {220, 41, 360}));
+    EXPECT_TRUE(refused(v.frequencyMHz, v.results, {230, 41, 360}));
     const EntryValues negative = values("-14.2");
-    EXPECT_TRUE(deckProblem(negative.frequencyMHz, negative.results, {20, 41, 360}));
+    EXPECT_TRUE(refused(negative.frequencyMHz, negative.results, {20, 41, 360}));
 }
 
+// The bands' centres and both sides of every edge: 40 mm below 10 MHz, 20 mm to 30, 12 mm to
+// 100, 8 mm to 300, 5 mm to 1000, 2 mm to 3000, 1 mm to 6000, 0.5 mm above.
 TEST(NecDeck, DefaultDiameterByBand) {
     const struct {
         double mhz, mm;
-    } cases[] = {{3.6, 40}, {14.2, 20}, {28.5, 20}, {50.1, 12}, {144, 8},
-                 {432, 5},  {1296, 2},  {2304, 2},  {5760, 1},  {10368, 0.5}};
+    } cases[] = {{3.6, 40},     {14.2, 20}, {28.5, 20},    {50.1, 12},   {144, 8},     {432, 5},
+                 {1296, 2},     {2304, 2},  {5760, 1},     {10368, 0.5}, {9.9999, 40}, {10, 20},
+                 {29.9999, 20}, {30, 12},   {99.9999, 12}, {100, 8},     {299.999, 8}, {300, 5},
+                 {999.99, 5},   {1000, 2},  {2999.9, 2},   {3000, 1},    {5999.9, 1},  {6000, 0.5}};
     for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
 }
 
@@ -202,9 +225,10 @@ TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
         EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), c.segments) << c.entry;
         const DeckOptions options = deckOptionsFor(v.frequencyMHz, v.results, mm);
         EXPECT_EQ(options.segments, c.segments) << c.entry;
-        EXPECT_EQ(deckProblem(v.frequencyMHz, v.results, options), std::nullopt) << c.entry;
+        EXPECT_TRUE(checkDesignDeck(v.frequencyMHz, v.results, options).ok()) << c.entry;
         // The deck carries the count on every wire, fed on the middle segment.
-        for (const Card& card : readCards(writeNecDeck(v.frequencyMHz, v.results, options))) {
+        for (const Card& card :
+             readCards(deckText(designDeck(v.frequencyMHz, v.results, options)))) {
             if (card.name == "GW") {
                 EXPECT_EQ(card.fields[1], c.segments) << c.entry;
             }
@@ -220,7 +244,7 @@ TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
 TEST(NecSegmentation, TheDefaultFitsEverywhereFromOneMegahertzToTenGigahertz) {
     for (int step = 0; step <= 1600; ++step) {
         const auto mhz = static_cast<Single>(std::pow(10.0, step / 400.0));
-        const AntennaResults r = std::get<EntryValues>(entryValues(std::to_string(mhz))).results;
+        const AntennaResults r = entryValues(std::to_string(mhz)).value().results;
         const double mm = defaultDiameterMm(mhz);
         const auto n = chosenSegments(mhz, r, mm);
         ASSERT_TRUE(n) << mhz << " MHz, " << mm << " mm";
@@ -248,9 +272,10 @@ TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
         // The message for a thicker element quotes the limit, and that text reads back as
         // a diameter the rule accepts.
         const double thick = exact * 1.01;
-        auto problem = deckProblem(v.frequencyMHz, v.results,
-                                   deckOptionsFor(v.frequencyMHz, v.results, thick));
-        ASSERT_TRUE(problem) << entry;
+        const Result<void> check = checkDesignDeck(
+            v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, thick));
+        ASSERT_FALSE(check) << entry;
+        const std::string* problem = &check.message();
         const std::size_t at = problem->find("at most ");
         ASSERT_NE(at, std::string::npos) << *problem;
         double said = 0;
@@ -260,7 +285,7 @@ TEST(NecSegmentation, RefusedOnlyBeyondTheLimitItQuotes) {
         EXPECT_EQ(std::string(read.ptr, 4), " mm)") << *problem;
         EXPECT_TRUE(chosenSegments(v.frequencyMHz, v.results, said)) << *problem;
         EXPECT_FALSE(
-            deckProblem(v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, said)))
+            refused(v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, said)))
             << *problem;
     }
     // 1296 MHz: the fixed 51 segments once quoted "at most 2 mm" and refused 1.999 mm.
@@ -287,14 +312,41 @@ TEST(NecDeck, FrequenciesBelowOneMegahertzAreRefused) {
     } cases[] = {{"1", false}, {"0.999", true}, {"0.01", true}, {"1e-30", true}, {"1.8", false}};
     for (const auto& c : cases) {
         const EntryValues v = values(c.entry);
-        auto problem =
-            deckProblem(v.frequencyMHz, v.results, deckOptionsFor(v.frequencyMHz, v.results, 40));
-        EXPECT_EQ(problem.has_value(), c.refused) << c.entry;
+        const Result<void> check = checkDesignDeck(v.frequencyMHz, v.results,
+                                                   deckOptionsFor(v.frequencyMHz, v.results, 40));
+        EXPECT_EQ(!check, c.refused) << c.entry;
         if (c.refused) {
-            ASSERT_TRUE(problem);
-            EXPECT_NE(problem->find("below 1 MHz"), std::string::npos) << *problem;
+            ASSERT_FALSE(check);
+            EXPECT_NE(check.message().find("below 1 MHz"), std::string::npos) << check.message();
         }
     }
+}
+
+// 10 s, plus 20 s for each frequency per 1000 segments cubed.
+TEST(NecDeck, DefaultTimeLimitFromTheDecksSize) {
+    auto deck = [](const std::vector<int>& segments, const std::vector<int>& steps) {
+        NecDeck d;
+        int tag = 0;
+        for (int n : segments) d.wires.push_back({++tag, n, 0, 0, 0, 0, 1, 0, 0.01});
+        for (int n : steps) {
+            d.run.emplace_back(FrequencyCard{n, 14, 0.1});
+            d.run.emplace_back(ExecuteCard{});
+        }
+        return d;
+    };
+    const struct {
+        NecDeck deck;
+        double seconds;
+    } cases[] = {
+        {NecDeck{}, 10},
+        // 255 segments, five frequencies: 10 s + 20 s x 5 x 0.255^3.
+        {deck({51, 51, 51, 51, 51}, {1, 1, 1, 1, 1}), 10 + 20 * 5 * 0.255 * 0.255 * 0.255},
+        // 1000 segments, a sweep of 11 frequencies on one card.
+        {deck({500, 300, 200}, {11}), 10 + 20 * 11},
+        // A card of no steps is still a frequency.
+        {deck({1000}, {0}), 10 + 20},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(defaultTimeLimitSeconds(c.deck), c.seconds, 1e-9);
 }
 
 TEST(NecDeck, OverGroundAndWithoutLoss) {
@@ -302,7 +354,8 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
     DeckOptions options(20, 51, 360);
     options.ground = GroundModel{15, 13, 0.005, false};
     options.cuts = PatternCuts::OverGround;
-    const std::vector<Card> cards = readCards(writeNecDeck(v.frequencyMHz, v.results, options));
+    const std::vector<Card> cards =
+        readCards(deckText(designDeck(v.frequencyMHz, v.results, options)));
     int rp = 0, gn = 0, ld = 0;
     for (const Card& c : cards) {
         if (c.name == "GW") {
@@ -332,7 +385,7 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
     lossless.aluminiumLoss = false;
     lossless.cuts = PatternCuts::Horizontal;
     rp = ld = 0;
-    for (const Card& c : readCards(writeNecDeck(v.frequencyMHz, v.results, lossless))) {
+    for (const Card& c : readCards(deckText(designDeck(v.frequencyMHz, v.results, lossless)))) {
         if (c.name == "LD") ++ld;
         if (c.name == "GE") {
             EXPECT_EQ(c.fields[0], 0);
@@ -348,16 +401,14 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
     // The elements must stand clear of the ground.
     for (double height : {0.0, -1.0, 0.005, double(NAN), double(INFINITY)}) {
         options.ground->heightM = height;
-        EXPECT_TRUE(deckProblem(v.frequencyMHz, v.results, options)) << height;
+        EXPECT_TRUE(refused(v.frequencyMHz, v.results, options)) << height;
     }
     options.ground->heightM = 0.011;
-    EXPECT_FALSE(deckProblem(v.frequencyMHz, v.results, options));
+    EXPECT_FALSE(refused(v.frequencyMHz, v.results, options));
 }
 
 TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
-    auto parsed = parseNecOutput(fixture("yagi-14.2-small.out"));
-    ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << std::get<std::string>(parsed);
-    const NecOutput& out = std::get<NecOutput>(parsed);
+    const NecOutput out = fixtureOutput();
     ASSERT_EQ(out.frequencies.size(), 5u);
     const double mhz[] = {13.916, 14.058, 14.2, 14.342, 14.484};
     for (std::size_t i = 0; i < 5; ++i) {
@@ -387,9 +438,8 @@ TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
 TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
     const std::string good = fixture("yagi-14.2-small.out");
     auto error = [](const std::string& text) {
-        auto parsed = parseNecOutput(text);
-        return std::holds_alternative<std::string>(parsed) ? std::get<std::string>(parsed)
-                                                           : std::string();
+        const Result<NecOutput> read = readNecOutput(text, fixtureDeck());
+        return read ? std::string() : read.message();
     };
     EXPECT_EQ(error(fixture("no-such-tag.out")),
               "the simulator stopped: NO SEGMENT HAS AN ITAG OF 7");
@@ -411,19 +461,71 @@ TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
 }
 
 TEST(Figures, FromTheFixture) {
-    const NecOutput out = std::get<NecOutput>(parseNecOutput(fixture("yagi-14.2-small.out")));
+    const NecOutput out = fixtureOutput();
     const std::vector<double> asked = {13.916, 14.058, 14.2, 14.342, 14.484};
-    auto figures = analysisFigures(out, asked, 8);
-    ASSERT_TRUE(std::holds_alternative<std::vector<AnalysisFigures>>(figures));
-    const AnalysisFigures& a = std::get<std::vector<AnalysisFigures>>(figures)[2];
+    auto figures = analysisFigures(out, asked);
+    ASSERT_TRUE(figures) << figures.message();
+    const AnalysisFigures& a = (*figures)[2];
     EXPECT_EQ(a.forwardGainDbi, 10.81);
     EXPECT_NEAR(a.frontToBackDb, 10.81 + 4.24, 1e-9);
     EXPECT_EQ(a.horizontal.peakAngle, 0);
-    // The patterns must be the ones asked for, at the frequencies asked for.
-    EXPECT_TRUE(std::holds_alternative<std::string>(analysisFigures(out, asked, 16)));
-    EXPECT_TRUE(std::holds_alternative<std::string>(
-        analysisFigures(out, {13.916, 14.058, 14.2, 14.342, 14.6}, 8)));
-    EXPECT_TRUE(std::holds_alternative<std::string>(analysisFigures(out, {14.2}, 8)));
+    EXPECT_EQ(a.frequencyMHz, 14.2);
+}
+
+// The output must be what its deck asked for: the frequencies, a feed per source, a table per
+// pattern request with its points at its angles. The fixture read against decks that ask for
+// something else, each different in one way.
+TEST(NecOutput, WhatTheSimulatorGaveIsCheckedAgainstTheDeck) {
+    const std::string text = fixture("yagi-14.2-small.out");
+    auto each = [](NecDeck deck, auto change) {
+        for (RunCard& card : deck.run) change(card);
+        return deck;
+    };
+    auto patterns = [&](auto change) {
+        return each(fixtureDeck(), [&](RunCard& card) {
+            if (auto* p = std::get_if<PatternCard>(&card)) change(*p);
+        });
+    };
+    NecDeck fewer = fixtureDeck();
+    fewer.run.resize(fewer.run.size() - 4); // the last frequency's three cards and one more
+    NecDeck oneTable = fixtureDeck();
+    std::erase_if(oneTable.run, [](const RunCard& card) {
+        const auto* p = std::get_if<PatternCard>(&card);
+        return p && p->thetaPoints > 1;
+    });
+    NecDeck twoSources = fixtureDeck();
+    for (std::size_t i = twoSources.run.size(); i-- > 0;)
+        if (std::holds_alternative<VoltageSourceCard>(twoSources.run[i]))
+            twoSources.run.insert(twoSources.run.begin() + static_cast<std::ptrdiff_t>(i),
+                                  VoltageSourceCard{3, 6});
+    const struct {
+        const char* what;
+        NecDeck deck;
+        const char* failure;
+    } cases[] = {
+        {"as asked", fixtureDeck(), ""},
+        {"sixteen directions a plane", patterns([](PatternCard& p) {
+             (p.thetaPoints > 1 ? p.thetaPoints : p.phiPoints) = 16;
+             (p.thetaPoints > 1 ? p.thetaStep : p.phiStep) /= 2;
+         }),
+         "a pattern table has 8 points, not 16"},
+        {"other directions", patterns([](PatternCard& p) { p.phiStep = p.phiStep == 0 ? 0 : 40; }),
+         "a pattern table is not at the angles asked for"},
+        {"four frequencies", fewer, "the simulator gave 5 frequencies, not 4"},
+        {"another frequency",
+         each(fixtureDeck(),
+              [](RunCard& card) {
+                  if (auto* f = std::get_if<FrequencyCard>(&card); f && f->startMHz > 14.4)
+                      f->startMHz = 14.6;
+              }),
+         "the simulator ran at another frequency than asked for"},
+        {"one plane", oneTable, "the simulator gave 2 pattern tables at one frequency, not 1"},
+        {"two sources", twoSources, "the simulator gave 1 feed points at one frequency, not 2"},
+    };
+    for (const auto& c : cases) {
+        const Result<NecOutput> read = readNecOutput(text, c.deck);
+        EXPECT_EQ(read ? "" : read.message(), std::string(c.failure)) << c.what;
+    }
 }
 
 // The fixture's design-frequency figures with one number replaced: a figure that is not a
@@ -460,28 +562,27 @@ TEST(Figures, OnlyFiniteAndPhysicalFiguresAreGiven) {
         std::string text = good;
         const std::size_t at = text.find(c.from);
         text.replace(at, c.from.size(), c.to);
-        auto parsed = parseNecOutput(text);
-        ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed)) << c.to;
-        auto figures =
-            analysisFigures(std::get<NecOutput>(parsed), {13.916, 14.058, 14.2, 14.342, 14.484}, 8);
-        EXPECT_EQ(std::holds_alternative<std::vector<AnalysisFigures>>(figures), c.usable) << c.to;
-        if (!c.usable && std::holds_alternative<std::string>(figures)) {
-            EXPECT_EQ(std::get<std::string>(figures).rfind(
-                          "the simulator gave no usable figures at 14.2 MHz (", 0),
-                      0u)
-                << std::get<std::string>(figures);
+        const Result<NecOutput> read = readNecOutput(text, fixtureDeck());
+        ASSERT_TRUE(read) << c.to;
+        auto figures = analysisFigures(*read, {13.916, 14.058, 14.2, 14.342, 14.484});
+        EXPECT_EQ(figures.ok(), c.usable) << c.to;
+        if (!c.usable && !figures) {
+            EXPECT_EQ(
+                figures.message().rfind("the simulator gave no usable figures at 14.2 MHz (", 0),
+                0u)
+                << figures.message();
         }
     }
     // An efficiency beyond 100 % or at none is not one either.
-    AnalysisFigures a = std::get<std::vector<AnalysisFigures>>(analysisFigures(
-        std::get<NecOutput>(parseNecOutput(good)), {13.916, 14.058, 14.2, 14.342, 14.484}, 8))[2];
+    AnalysisFigures a =
+        analysisFigures(fixtureOutput(), {13.916, 14.058, 14.2, 14.342, 14.484}).value()[2];
     for (double e : {0.5, 1.0, 1e-7}) {
         a.efficiency = e;
-        EXPECT_FALSE(unusableFigures(a)) << e;
+        EXPECT_TRUE(usableFigures(a).ok()) << e;
     }
     for (double e : {0.0, 1.2, -0.1, double(NAN)}) {
         a.efficiency = e;
-        EXPECT_TRUE(unusableFigures(a)) << e;
+        EXPECT_FALSE(usableFigures(a).ok()) << e;
     }
 }
 
@@ -662,15 +763,14 @@ TEST(Figures, WarningsAtTheDesignFrequency) {
 }
 
 AnalysedDesign designFromFixture() {
-    const NecOutput out = std::get<NecOutput>(parseNecOutput(fixture("yagi-14.2-small.out")));
+    const NecOutput out = fixtureOutput();
     AnalysedDesign d;
     d.entry = "14,2\"x";
     d.designMHz = 14.2f;
     d.diameterMm = 20;
     d.segments = 11;
-    d.sweep = std::get<std::vector<AnalysisFigures>>(
-        analysisFigures(out, {13.916, 14.058, 14.2, 14.342, 14.484}, 8));
-    auto cuts = std::get<std::pair<PlaneCut, PlaneCut>>(planeCuts(out.frequencies[2], 8));
+    d.sweep = analysisFigures(out, {13.916, 14.058, 14.2, 14.342, 14.484}).value();
+    auto cuts = planeCuts(out.frequencies[2]);
     d.horizontal = cuts.first;
     d.vertical = cuts.second;
     return d;

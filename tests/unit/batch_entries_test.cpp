@@ -1,6 +1,7 @@
 // Entries from standard input: one per line, a CR before the line end part of the line end,
 // and the batches they make in print mode and CSV mode.
 #include "app/batch_entries.h"
+#include "app/output.h"
 #include "app/print_mode.h"
 #include "tests/support/printed_batch.h"
 #include "tests/support/scripted_input.h"
@@ -227,7 +228,8 @@ TEST(BatchFromArguments, NothingOfOneEntryCarriesIntoTheNext) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
     const std::vector<std::string_view> entries = {"14\r7", "21"};
-    EXPECT_TRUE(printCsv(entries, out, err).allPrinted);
+    Output output(out);
+    EXPECT_TRUE(printCsv(entries, output, err).allPrinted);
     const auto rows = lines(readBack(out));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].substr(0, 6), "14,14,"); // the entry as read, and its frequency

@@ -1,6 +1,7 @@
 #include "analysis/build_sheet.h"
 #include "analysis/match_report.h"
-#include "app/print_mode.h"
+#include "analysis/nec_text.h"
+#include "calc/entry_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace antena {
 namespace {
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -59,8 +60,8 @@ TEST(BuildSheet, AFeedGapLongerThanTheElementLeavesNoHalves) {
     EXPECT_NE(text.find("halves: none"), std::string::npos) << text;
     EXPECT_EQ(text.find("-0."), std::string::npos) << text;
     EXPECT_EQ(formatBuildSheetCsv("2600", s, Units::Metric).find("half"), std::string::npos);
-    EXPECT_TRUE(buildSheetProblem(values("-14.2").frequencyMHz));
-    EXPECT_FALSE(buildSheetProblem(v.frequencyMHz));
+    EXPECT_FALSE(checkBuildSheet(values("-14.2").frequencyMHz));
+    EXPECT_TRUE(checkBuildSheet(v.frequencyMHz));
 }
 
 TEST(Lengths, MetricAndImperialText) {
@@ -134,14 +135,15 @@ TEST(BuildSheet, ImperialFiguresAreTheMetricOnesConverted) {
 
 TEST(BuildSheet, InTheDeckAsCommentCards) {
     const EntryValues v = values("14.2");
-    const std::string deck = writeNecDeck(v.frequencyMHz, v.results, [] {
+    const NecDeck design = designDeck(v.frequencyMHz, v.results, [] {
         DeckOptions o;
         o.diameterMm = 20;
         return o;
     }());
+    const std::string deck = deckText(design);
     for (Units units : {Units::Metric, Units::Imperial}) {
         const std::string sheet = formatBuildSheet(buildSheet(v.frequencyMHz, v.results), units);
-        const auto cards = lines(withComments(deck, sheet));
+        const auto cards = lines(deckText(withSheet(design, sheet)));
         const auto plain = lines(deck);
         EXPECT_EQ(cards.size(), plain.size() + lines(sheet).size());
         std::size_t ce = 0;

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/option_table.h"
 
 #include <gtest/gtest.h>
 
@@ -61,41 +62,91 @@ TEST(CommandLine, ColourAndAsciiSwitches) {
     }
 }
 
-// Every option is described once, on a line of its own, and every variable the program
-// reads is named; the version names the licence.
+// For every host: each option it has described once, on a line of its own, and no other;
+// every variable it reads named; no line of 80 columns or more; the version names the licence.
 TEST(CommandLine, HelpAndVersionText) {
-    const std::string help = usageText;
-    auto described = [&](const std::string& option) {
-        std::size_t n = 0;
-        for (auto at = help.find("\n  " + option); at != std::string::npos;
-             at = help.find("\n  " + option, at + 1))
-            ++n;
-        return n;
-    };
-    std::vector<std::string> options = {
+    const std::vector<std::string> everywhere = {
         "--csv",      "--mute",     "--no-color",    "--ascii",       "--nec",
         "--diameter", "-h, --help", "-V, --version", "--build-sheet", "--units"};
-#ifndef _WIN32
-    options.insert(options.end(), {"--analyze", "--pattern", "--height", "--ground", "--timeout",
-                                   "--match", "--bandwidth"});
-#else
-    EXPECT_EQ(help.find("--analyze"), std::string::npos);
-#endif
-    for (const auto& option : options) EXPECT_EQ(described(option), 1u) << option;
-    for (const char* variable : {"ANTENA_MUTE", "COMSPEC", "NO_COLOR", "COLORTERM"})
-        EXPECT_NE(help.find(std::string("\n  ") + variable), std::string::npos) << variable;
-#ifndef _WIN32
-    for (const char* variable : {"TERM", "TMPDIR"})
-        EXPECT_NE(help.find(std::string("\n  ") + variable), std::string::npos) << variable;
-#endif
-    EXPECT_NE(help.find("Exit status:"), std::string::npos);
-    EXPECT_NE(help.find("Report bugs"), std::string::npos);
-    for (std::size_t at = 0, next; at < help.size(); at = next + 1) {
-        next = help.find('\n', at);
-        ASSERT_NE(next, std::string::npos);
-        EXPECT_LT(next - at, 80u) << help.substr(at, next - at);
+    const std::vector<std::string> simulating = {"--analyze", "--pattern", "--height",   "--ground",
+                                                 "--timeout", "--match",   "--bandwidth"};
+    for (HostFeatures features = 0; features < 8; ++features) {
+        const bool simulates = (features & hostSimulates) != 0;
+        const bool terminal = (features & hostTerminal) != 0;
+        for (const char* interpreter : {"", "/bin/sh"}) {
+            const std::string help = usageText(features, interpreter);
+            const std::string label = std::to_string(features) + " " + interpreter;
+            auto described = [&](const std::string& option) {
+                std::size_t n = 0;
+                for (auto at = help.find("\n  " + option); at != std::string::npos;
+                     at = help.find("\n  " + option, at + 1))
+                    ++n;
+                return n;
+            };
+            for (const auto& option : everywhere) EXPECT_EQ(described(option), 1u) << option;
+            for (const auto& option : simulating)
+                EXPECT_EQ(described(option), simulates ? 1u : 0u) << option << label;
+            if (!simulates) {
+                EXPECT_EQ(help.find("--analyze"), std::string::npos) << label;
+            }
+            for (const char* variable : {"ANTENA_MUTE", "COMSPEC", "NO_COLOR", "COLORTERM"})
+                EXPECT_NE(help.find(std::string("\n  ") + variable), std::string::npos) << variable;
+            for (const char* variable : {"TERM", "LANG"})
+                EXPECT_EQ(help.find(std::string("\n  ") + variable) != std::string::npos, terminal)
+                    << variable << label;
+            EXPECT_EQ(help.find("\n  TMPDIR") != std::string::npos,
+                      (features & hostTemporaryDirectory) != 0)
+                << label;
+            EXPECT_EQ(help.find("(/bin/sh when not set)") != std::string::npos, *interpreter != 0)
+                << label;
+            EXPECT_NE(help.find(terminal ? "in the terminal." : "in the console."),
+                      std::string::npos)
+                << label;
+            EXPECT_EQ(help.find("129, 130") != std::string::npos, terminal) << label;
+            EXPECT_NE(help.find("Exit status:"), std::string::npos);
+            EXPECT_NE(help.find("Report bugs"), std::string::npos);
+            for (std::size_t at = 0, next; at < help.size(); at = next + 1) {
+                next = help.find('\n', at);
+                ASSERT_NE(next, std::string::npos);
+                EXPECT_LT(next - at, 80u) << help.substr(at, next - at);
+            }
+        }
     }
     EXPECT_NE(std::string(versionText).find("\nLicense MIT"), std::string::npos);
+}
+
+// The help's columns, for every option of the table on the host that has it all: its label
+// from column 3, its text from column 22 (on the next line when the label reaches it), the
+// text's further lines from column 24; the text as the table has it for that host.
+TEST(CommandLine, HelpColumns) {
+    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}}) {
+        const std::string help = usageText(features, "");
+        for (const OptionRow& row : optionTable()) {
+            if ((features & row.needs) != row.needs) continue;
+            std::string label(row.alias);
+            if (!label.empty()) label += ", ";
+            label += row.name;
+            if (!row.value.empty()) label.append("=").append(row.value);
+            const std::string_view text = (features & hostSimulates) && !row.simulatingHelp.empty()
+                                              ? row.simulatingHelp
+                                              : row.help;
+            std::string expected = "\n  ";
+            expected += label;
+            if (label.size() < 19)
+                expected.append(19 - label.size(), ' ');
+            else
+                expected.append(1, '\n').append(21, ' ');
+            for (char c : text) {
+                expected += c;
+                if (c == '\n') expected.append(23, ' ');
+            }
+            expected += '\n';
+            EXPECT_NE(help.find(expected), std::string::npos) << features << expected;
+        }
+    }
+    EXPECT_EQ(usageText(0, "").rfind("Usage: antena [--mute]\n  or:  antena [--csv]", 0), 0u);
+    EXPECT_EQ(usageText(7, "").rfind("Usage: antena [--mute] [--no-color] [--ascii]\n  or:  ", 0),
+              0u);
 }
 
 // The message names the unknown option with its control bytes escaped: an argument cannot

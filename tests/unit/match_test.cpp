@@ -2,8 +2,8 @@
 #include "analysis/match.h"
 #include "analysis/match_report.h"
 #include "analysis/nec_output.h"
-#include "analysis/run_deck.h"
-#include "app/print_mode.h"
+#include "analysis/nec_text.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 #include "tests/support/circuit_simulator.h"
 
@@ -151,7 +151,7 @@ TEST(Bandwidth, BandsFromASweep) {
 }
 
 EntryValues values(std::string_view entry) {
-    return std::get<EntryValues>(entryValues(entry));
+    return entryValues(entry).value();
 }
 
 DeckOptions optionsFor(Single mhz) {
@@ -162,8 +162,9 @@ DeckOptions optionsFor(Single mhz) {
 
 TEST(MatchDeck, FurtherRunsKeepTheStructureAndReplaceTheRequests) {
     const EntryValues v = values("14.2");
-    const std::string deck = writeNecDeck(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz));
-    const auto layout = deckLayout(deck);
+    const NecDeck design = designDeck(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz));
+    const std::string deck = deckText(design);
+    const auto layout = deckLayout(design);
     ASSERT_TRUE(layout);
     EXPECT_EQ(layout->feedTag, 2);
     EXPECT_EQ(layout->lastTag, 5);
@@ -174,7 +175,8 @@ TEST(MatchDeck, FurtherRunsKeepTheStructureAndReplaceTheRequests) {
     EXPECT_EQ(std::atoi(deck.c_str() + ex + 8), layout->feedSegment);
 
     const std::string rewritten =
-        rewrittenDeck(deck, "GW 6 1 0 0 0 0 1 0 0.001\n", "FR 0 1 0 0 14.2 0\nXQ\n");
+        deckText(furtherRun(design, {WireCard{6, 1, 0, 0, 0, 0, 1, 0, 0.001}},
+                            {FrequencyCard{1, 14.2, 0}, ExecuteCard{}}));
     std::istringstream in(rewritten);
     std::vector<std::string> names;
     for (std::string line; std::getline(in, line);) names.push_back(line.substr(0, 2));
@@ -190,7 +192,11 @@ TEST(MatchDeck, FurtherRunsKeepTheStructureAndReplaceTheRequests) {
     ASSERT_NE(ge, names.end());
     EXPECT_EQ(*(ge - 1), "GW"); // the new wire before GE
     EXPECT_NE(rewritten.find("\nGW 6 1 0 0 0 0 1 0 0.001\nGE"), std::string::npos);
-    EXPECT_FALSE(deckLayout("CE\nGW 1 3 0 0 0 0 1 0 0.001\nEN\n")); // no source
+    NecDeck sourceless;
+    sourceless.wires.push_back({1, 3, 0, 0, 0, 0, 1, 0, 0.001});
+    EXPECT_FALSE(deckLayout(sourceless));
+    sourceless.run.emplace_back(VoltageSourceCard{2, 2}); // on no wire of the deck
+    EXPECT_FALSE(deckLayout(sourceless));
 }
 
 TEST(MatchDeck, TheCardsCarryTheDesign) {
@@ -199,8 +205,8 @@ TEST(MatchDeck, TheCardsCarryTheDesign) {
     const std::complex<double> feed = circuit.antenna(v.results.length143 / 2.0, 14.2);
     auto studied =
         studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, circuit);
-    ASSERT_TRUE(std::holds_alternative<MatchStudy>(studied)) << std::get<std::string>(studied);
-    const MatchStudy& s = std::get<MatchStudy>(studied);
+    ASSERT_TRUE(studied) << studied.message();
+    const MatchStudy& s = *studied;
     ASSERT_EQ(s.matches.size(), 3u);
     EXPECT_NEAR(*swrAt(s.plain, 14.2), standingWaveRatio({25, 18}, 50), 1e-6);
     const ProvenMatch &a = s.matches[0], &b = s.matches[1], &c = s.matches[2];
@@ -230,10 +236,10 @@ TEST(MatchDeck, AFailedRunFailsTheStudy) {
       public:
         using test::CircuitSimulator::CircuitSimulator;
         int failAt = 0;
-        std::variant<std::string, SimulatorFailure> simulate(std::string_view deck) override {
+        Result<NecOutput> simulate(const NecDeck& deck) override {
             if (runs + 1 == failAt) {
                 ++runs;
-                return SimulatorFailure{"nec2c was killed"};
+                return Failure{"nec2c was killed"};
             }
             return test::CircuitSimulator::simulate(deck);
         }
@@ -241,15 +247,15 @@ TEST(MatchDeck, AFailedRunFailsTheStudy) {
     const double half = v.results.length143 / 2.0;
     Failing counter(half, 14.2);
     const std::complex<double> feed = counter.antenna(half, 14.2);
-    ASSERT_TRUE(std::holds_alternative<MatchStudy>(
-        studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, counter)));
+    ASSERT_TRUE(
+        studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, counter));
     for (int k = 1; k <= counter.runs; ++k) {
         Failing failing(half, 14.2);
         failing.failAt = k;
         auto studied =
             studyMatch(v.frequencyMHz, v.results, optionsFor(v.frequencyMHz), feed, true, failing);
-        ASSERT_TRUE(std::holds_alternative<std::string>(studied)) << "run " << k;
-        EXPECT_EQ(std::get<std::string>(studied), "nec2c was killed");
+        ASSERT_FALSE(studied) << "run " << k;
+        EXPECT_EQ(studied.message(), "nec2c was killed");
     }
 }
 
@@ -265,23 +271,18 @@ TEST(MatchLive, ProvenOnTwentyAndTwoMetres) {
     for (const char* entry : {"14.2", "144.3"}) {
         const EntryValues v = values(entry);
         const DeckOptions options = optionsFor(v.frequencyMHz);
-        // The feed at the design frequency, from a run of its own.
-        std::string deck = writeNecDeck(v.frequencyMHz, v.results, options);
-        const auto layout = deckLayout(deck);
-        ASSERT_TRUE(layout);
-        char cards[120];
-        std::snprintf(cards, sizeof cards, "FR 0 1 0 0 %s 0\nEX 0 %d %d 0 1 0\nXQ\n", entry,
-                      layout->feedTag, layout->feedSegment);
-        auto run = nec2c.simulate(rewrittenDeck(deck, "", cards));
-        ASSERT_TRUE(std::holds_alternative<std::string>(run));
-        const auto parsed = parseNecOutput(std::get<std::string>(run));
-        ASSERT_TRUE(std::holds_alternative<NecOutput>(parsed));
-        const std::complex<double> feed =
-            std::get<NecOutput>(parsed).frequencies.at(0).feedImpedances.at(0);
+        // The feed at the design frequency, from a run of its own: the design's structure, one
+        // frequency, the source on the driven element's middle segment.
+        NecDeck deck = designDeck(v.frequencyMHz, v.results, options);
+        deck.run = {FrequencyCard{1, std::atof(entry), 0},
+                    VoltageSourceCard{2, (deck.wires.at(1).segments + 1) / 2}, ExecuteCard{}};
+        const Result<NecOutput> run = nec2c.simulate(deck);
+        ASSERT_TRUE(run) << run.message();
+        const std::complex<double> feed = run->frequencies.at(0).feedImpedances.at(0);
 
         auto studied = studyMatch(v.frequencyMHz, v.results, options, feed, true, nec2c);
-        ASSERT_TRUE(std::holds_alternative<MatchStudy>(studied)) << std::get<std::string>(studied);
-        const MatchStudy& s = std::get<MatchStudy>(studied);
+        ASSERT_TRUE(studied) << studied.message();
+        const MatchStudy& s = *studied;
         const double mhz = std::atof(entry);
         ASSERT_EQ(s.plain.mhz.size(), static_cast<std::size_t>(sweepPoints));
         // The plain sweep agrees with the run at the design frequency.

@@ -1,5 +1,5 @@
 #include "analysis/analyze.h"
-#include "app/print_mode.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +63,8 @@ class TemporaryBase {
     bool hadOld_ = false;
 };
 
-std::string failureOf(const std::variant<std::string, SimulatorFailure>& run) {
-    return std::holds_alternative<SimulatorFailure>(run) ? std::get<SimulatorFailure>(run).message
-                                                         : std::string();
+std::string failureOf(const Result<std::string>& run) {
+    return run ? std::string() : run.message();
 }
 
 bool nec2cInstalled() {
@@ -75,7 +74,11 @@ bool nec2cInstalled() {
 TEST(Nec2cSimulator, MissingProgramSaysHowToInstallIt) {
     TemporaryBase base;
     Nec2cSimulator missing("antena-test-no-such-simulator");
-    EXPECT_EQ(failureOf(missing.simulate("EN\n")), nec2cInstallHint);
+    EXPECT_EQ(failureOf(missing.run("EN\n")), nec2cInstallHint);
+    const Result<NecOutput> typed = missing.simulate(NecDeck{});
+    ASSERT_FALSE(typed);
+    EXPECT_EQ(typed.message(), nec2cInstallHint);
+    EXPECT_TRUE(typed.failure().simulatorMissing);
     EXPECT_TRUE(base.entries().empty());
 }
 
@@ -91,9 +94,9 @@ TEST(Nec2cSimulator, PrivateFilesAreGoneAfterEveryRun) {
         base.script("failing", "echo 'SOMETHING WRONG' > \"$4\"; echo noise >&2; exit 3");
     const std::string silent = base.script("silent", "echo 'on stderr' >&2; exit 4");
 
-    auto run = Nec2cSimulator(good).simulate("GW 1 2 3\nEN\n");
-    ASSERT_TRUE(std::holds_alternative<std::string>(run)) << failureOf(run);
-    EXPECT_EQ(std::get<std::string>(run), "GW 1 2 3\nEN\n");
+    auto run = Nec2cSimulator(good).run("GW 1 2 3\nEN\n");
+    ASSERT_TRUE(run) << failureOf(run);
+    EXPECT_EQ(*run, "GW 1 2 3\nEN\n");
     std::string mode, args;
     std::getline(std::ifstream(keep + "/mode"), mode);
     std::getline(std::ifstream(keep + "/args"), args);
@@ -101,9 +104,9 @@ TEST(Nec2cSimulator, PrivateFilesAreGoneAfterEveryRun) {
     EXPECT_EQ(args.substr(0, 3), "-i ") << args;
     EXPECT_NE(args.find(" -o "), std::string::npos) << args;
 
-    EXPECT_EQ(failureOf(Nec2cSimulator(failing).simulate("EN\n")),
+    EXPECT_EQ(failureOf(Nec2cSimulator(failing).run("EN\n")),
               failing + " failed (exit status 3): SOMETHING WRONG");
-    EXPECT_EQ(failureOf(Nec2cSimulator(silent).simulate("EN\n")),
+    EXPECT_EQ(failureOf(Nec2cSimulator(silent).run("EN\n")),
               silent + " failed (exit status 4): on stderr");
 
     std::vector<std::string> left = base.entries();
@@ -118,7 +121,7 @@ TEST(Nec2cSimulator, AnEndingSignalRemovesTheFilesThenTakesEffect) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        Nec2cSimulator(killer).simulate("EN\n");
+        (void)Nec2cSimulator(killer).run("EN\n");
         std::_Exit(0); // only reached when the signal was lost
     }
     int status = 0;
@@ -153,7 +156,7 @@ TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
                         pids + "'; echo $$ >> '" + pids + "'; while :; do wait; done");
     const auto started = std::chrono::steady_clock::now();
     // Long enough for the script to have started all it starts, on a loaded machine too.
-    const std::string failure = failureOf(Nec2cSimulator(stubborn, 1.5).simulate("EN\n"));
+    const std::string failure = failureOf(Nec2cSimulator(stubborn, 1.5).run("EN\n"));
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(failure, stubborn + " did not finish within 1.5 s and was ended (--timeout "
@@ -176,8 +179,8 @@ TEST(Nec2cSimulator, TmpdirThatPointsNowhereFallsBackToTmp) {
     std::ofstream(file) << "x";
     for (const std::string& tmpdir : {base.path() + "/missing", file}) {
         ::setenv("TMPDIR", tmpdir.c_str(), 1);
-        auto run = Nec2cSimulator(copy).simulate("EN\n");
-        EXPECT_TRUE(std::holds_alternative<std::string>(run)) << tmpdir << ": " << failureOf(run);
+        auto run = Nec2cSimulator(copy).run("EN\n");
+        EXPECT_TRUE(run) << tmpdir << ": " << failureOf(run);
     }
 }
 
@@ -190,9 +193,8 @@ TEST(Nec2cSimulator, RunsAtOnceKeepToTheirOwnFiles) {
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < results.size(); ++k)
         threads.emplace_back([&, k] {
-            auto run = simulator.simulate("CM " + std::to_string(k) + "\nEN\n");
-            results[k] = std::holds_alternative<std::string>(run) ? std::get<std::string>(run)
-                                                                  : failureOf(run);
+            auto run = simulator.run("CM " + std::to_string(k) + "\nEN\n");
+            results[k] = run ? *run : failureOf(run);
         });
     for (std::thread& t : threads) t.join();
     for (std::size_t k = 0; k < results.size(); ++k)
@@ -217,7 +219,7 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
             std::vector<std::thread> runs;
             runs.reserve(3);
             for (int k = 0; k < 3; ++k)
-                runs.emplace_back([&] { Nec2cSimulator(hang).simulate("EN\n"); });
+                runs.emplace_back([&] { (void)Nec2cSimulator(hang).run("EN\n"); });
             for (std::thread& t : runs) t.join();
             std::_Exit(0); // only reached when the signal was lost
         }
@@ -244,45 +246,26 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGHUP, SIG_IGN);
-        auto run = Nec2cSimulator(hangsUp).simulate("EN\n");
-        std::_Exit(std::holds_alternative<std::string>(run) ? 0 : 3);
+        auto run = Nec2cSimulator(hangsUp).run("EN\n");
+        std::_Exit(run ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(Nec2cSimulator, DefaultTimeLimitFromTheDecksSize) {
-    const struct {
-        std::string deck;
-        double seconds;
-    } cases[] = {
-        {"EN\n", 10},
-        // 255 segments, five frequencies: 10 s + 20 s x 5 x 0.255^3.
-        {"GW 1 51 0 0 0 0 1 0 0.01\nGW 2 51 1 0 0 1 1 0 0.01\nGW 3 51 2 0 0 2 1 0 0.01\n"
-         "GW 4 51 3 0 0 3 1 0 0.01\nGW 5 51 4 0 0 4 1 0 0.01\nFR 0 1 0 0 14 0\nFR 0 1 0 0 15 0\n"
-         "FR 0 1 0 0 16 0\nFR 0 1 0 0 17 0\nFR 0 1 0 0 18 0\nEN\n",
-         10 + 20 * 5 * 0.255 * 0.255 * 0.255},
-        // 1000 segments of wires, arcs and helices, a sweep of 11 frequencies on one card.
-        {"GW 1 500 0 0 0 0 1 0 0.01\nGA 2 300 1 0 90 0.01\nGH 3 200 1 2 0.1 0.1 0.1 0.1 0.01\n"
-         "FR 0 11 0 0 14 0.1\nEN\n",
-         10 + 20 * 11},
-    };
-    for (const auto& c : cases) EXPECT_NEAR(defaultTimeLimitSeconds(c.deck), c.seconds, 1e-9);
-}
-
 // The real simulator on the designed antenna: the figures must be physically sound.
 TEST(Nec2cLive, FourteenMegahertzWithinPhysicalBounds) {
     if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
     TemporaryBase base;
-    auto values = std::get<EntryValues>(entryValues("14.2"));
+    auto values = entryValues("14.2").value();
     Nec2cSimulator nec2c;
+    JobScheduler jobs(3);
     for (double diameter : {4.0, 20.0}) {
         auto analysed = analyseDesign("14.2", values.frequencyMHz, values.results,
-                                      {diameter, defaultSegments, 360}, nec2c);
-        ASSERT_TRUE(std::holds_alternative<AnalysedDesign>(analysed))
-            << std::get<std::string>(analysed);
-        const AnalysedDesign& d = std::get<AnalysedDesign>(analysed);
+                                      {diameter, defaultSegments, 360}, nec2c, jobs);
+        ASSERT_TRUE(analysed) << analysed.message();
+        const AnalysedDesign& d = *analysed;
         ASSERT_EQ(d.sweep.size(), 5u);
         const AnalysisFigures& a = atDesign(d);
         EXPECT_EQ(a.frequencyMHz, values.frequencyMHz);
@@ -312,16 +295,16 @@ TEST(Nec2cLive, SegmentsAreEnoughForAConvergedResult) {
     if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
     Nec2cSimulator nec2c;
     for (const char* entry : {"14.2", "144"}) {
-        auto values = std::get<EntryValues>(entryValues(entry));
+        auto values = entryValues(entry).value();
         const double diameter = defaultDiameterMm(values.frequencyMHz);
         std::vector<AnalysisFigures> runs[2];
         int i = 0;
         for (int segments : {defaultSegments, 2 * defaultSegments + 1}) {
+            JobScheduler jobs(3);
             auto analysed = analyseDesign(entry, values.frequencyMHz, values.results,
-                                          {diameter, segments, 8}, nec2c);
-            ASSERT_TRUE(std::holds_alternative<AnalysedDesign>(analysed))
-                << std::get<std::string>(analysed);
-            runs[i++] = std::get<AnalysedDesign>(analysed).sweep;
+                                          {diameter, segments, 8}, nec2c, jobs);
+            ASSERT_TRUE(analysed) << analysed.message();
+            runs[i++] = analysed->sweep;
         }
         double gain = 0, resistance = 0, reactance = 0, frontToBack = 0;
         for (std::size_t k = 0; k < runs[0].size(); ++k) {

@@ -1,0 +1,54 @@
+#include "app/analysis_request.h"
+
+#include <tuple>
+
+namespace antena {
+
+std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
+                                           std::size_t entries) {
+    if (r.deck && r.analyze) return "antena: --nec and --analyze do not go together";
+    if (r.deck && csv) return "antena: --nec writes a deck, not CSV";
+    if (r.deck && entries != 1) return "antena: --nec needs exactly one FREQ";
+    if (r.analyze && entries == 0) return "antena: --analyze needs at least one FREQ";
+    if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
+        return "antena: --diameter and --pattern go with --nec or --analyze";
+    if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    if ((r.match || r.bandwidth) && !r.analyze)
+        return "antena: --match and --bandwidth go with --analyze";
+    if (r.buildSheet && r.analyze && csv)
+        return "antena: --build-sheet does not go into the CSV of --analyze (--build-sheet --csv "
+               "gives the cut list as CSV)";
+    if (r.buildSheet && !r.deck && !r.analyze && entries == 0)
+        return "antena: --build-sheet needs at least one FREQ";
+    if (r.units && !r.buildSheet && !r.match)
+        return "antena: --units goes with --build-sheet or --match";
+    if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
+    if ((r.groundEps || r.perfectGround) && !r.heightM)
+        return "antena: --ground goes with --height";
+    if (!r.analyze && r.timeoutSeconds) return "antena: --timeout goes with --analyze";
+    return std::nullopt;
+}
+
+DeckOptions deckOptionsFor(const EntryValues& v, const AnalysisRequest& request) {
+    DeckOptions options = deckOptionsFor(
+        v.frequencyMHz, v.results, request.diameterMm.value_or(defaultDiameterMm(v.frequencyMHz)));
+    if (request.heightM) {
+        GroundModel g;
+        g.heightM = *request.heightM;
+        if (request.groundEps)
+            std::tie(g.relativePermittivity, g.conductivity) = *request.groundEps;
+        g.perfect = request.perfectGround;
+        options.ground = g;
+    }
+    return options;
+}
+
+Units unitsOf(const AnalysisRequest& request) {
+    return request.units.value_or(Units::Metric);
+}
+
+StudyRequest studyOf(const AnalysisRequest& r) {
+    return {r.match, r.bandwidth, unitsOf(r)};
+}
+
+} // namespace antena
