@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <windows.h>
 
 namespace antena {
@@ -28,6 +30,18 @@ constexpr std::string_view programName = "nec2c";
 constexpr const wchar_t* deckFile = L"deck.nec";
 constexpr const wchar_t* outputFile = L"deck.out";
 constexpr const wchar_t* errorFile = L"errors.txt";
+
+// The runs' folders, as PrivateFolder names them.
+constexpr std::wstring_view folderStem = L"antena-nec";
+
+// What runs of a killed antena.exe left, once per process and folder, before the first run
+// there.
+void removeAbandonedOnce(const std::wstring& base) {
+    static std::mutex mutex;
+    static std::set<std::wstring> swept;
+    const std::lock_guard lock(mutex);
+    if (swept.insert(base).second) removeAbandonedFolders(base, folderStem);
+}
 
 class Handle {
   public:
@@ -143,19 +157,21 @@ Result<std::string> runInPrivateFolder(const std::wstring& program, std::string_
         programCommandLine(program, {L"-i", deckFile, L"-o", outputFile});
     if (!commandLine) return Failure{nec2cMissingLine, true};
 
+    const std::wstring within = base.empty() ? temporaryFolder() : base;
+    removeAbandonedOnce(within);
     // Declared first, removed last: after the job's processes are gone.
-    const PrivateFolder folder(L"antena-nec", base.empty() ? temporaryFolder() : base);
+    const PrivateFolder folder(folderStem, within);
     if (folder.error() != 0)
         return windowsFailure("cannot make a temporary folder", folder.error());
-    const std::wstring in = folder.path() + L"\\";
+    const std::wstring here = folder.path() + L"\\";
     {
-        Handle file(openFile(in + deckFile, GENERIC_WRITE, CREATE_NEW, false));
+        Handle file(openFile(here + deckFile, GENERIC_WRITE, CREATE_NEW, false));
         if (!file.valid() || !writeAll(file.get(), deck))
             return windowsFailure("cannot write the deck", GetLastError());
     }
     Handle input(openFile(L"NUL", GENERIC_READ, OPEN_EXISTING, true));
     Handle output(openFile(L"NUL", GENERIC_WRITE, OPEN_EXISTING, true));
-    Handle errors(openFile(in + errorFile, GENERIC_WRITE, CREATE_NEW, true));
+    Handle errors(openFile(here + errorFile, GENERIC_WRITE, CREATE_NEW, true));
     if (!input.valid() || !output.valid() || !errors.valid())
         return windowsFailure("cannot make the simulator's output file", GetLastError());
 
@@ -179,11 +195,11 @@ Result<std::string> runInPrivateFolder(const std::wstring& program, std::string_
     if (exceptionExit(code))
         return failure(std::string(programName) + " was ended by exception " + exitCodeText(code));
     if (code != 0) {
-        const ReadFile last = readFile(in + outputFile, simulatorTailBytes, true);
-        const ReadFile said = readFile(in + errorFile, simulatorTailBytes, true);
+        const ReadFile last = readFile(here + outputFile, simulatorTailBytes, true);
+        const ReadFile said = readFile(here + errorFile, simulatorTailBytes, true);
         return failure(exitStatusFailure(programName, exitCodeText(code), last.text, said.text));
     }
-    ReadFile read = readFile(in + outputFile, largestSimulatorOutput);
+    ReadFile read = readFile(here + outputFile, largestSimulatorOutput);
     if (read.tooLarge) return failure(outputTooLargeFailure(programName));
     if (read.notPlain) return failure("the simulator's output is not a plain file");
     if (read.error != 0) return windowsFailure("cannot read the simulator's output", read.error);

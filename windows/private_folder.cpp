@@ -5,15 +5,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 #include <windows.h>
 
 namespace antena {
 
 namespace {
-
-// Deeper than any program makes by chance; a deliberate maze is left where it stops.
-constexpr int deepest = 64;
 
 // A function of the module by name, as the type it has in the header.
 template <typename F> bool lookUp(HMODULE module, const char* name, F& f) {
@@ -121,34 +119,94 @@ void makeDeletable(const std::wstring& path, DWORD attributes) {
         SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
 }
 
-// Empties the folder: files deleted, links removed themselves, folders emptied and removed in
-// turn. Entries may remain listed while their deletion completes: read again from the start
-// until a pass removes none.
-void emptyFolder(const std::wstring& folder, int depth) {
-    for (bool removed = true; removed;) {
-        removed = false;
-        WIN32_FIND_DATAW entry{};
-        HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
-                                       FindExSearchNameMatch, nullptr, 0);
-        if (find == INVALID_HANDLE_VALUE) return;
-        do {
-            const std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            const DWORD attributes = entry.dwFileAttributes;
-            makeDeletable(path, attributes);
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                removed = DeleteFileW(path.c_str()) != 0 || removed;
-                continue;
-            }
-            if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-                if (depth >= deepest) continue;
-                emptyFolder(path, depth + 1);
-            }
-            removed = RemoveDirectoryW(path.c_str()) != 0 || removed;
-        } while (FindNextFileW(find, &entry));
-        FindClose(find);
+// Deletes the files and links in `folder` (a link itself, never what it points to) and gives
+// the first folder in it to go into, or none; folders in `stuck` could not be removed before.
+std::wstring clearFiles(const std::wstring& folder, const std::set<std::wstring>& stuck) {
+    std::wstring into;
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return into;
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring path = folder + L"\\";
+        path += name;
+        const DWORD attributes = entry.dwFileAttributes;
+        makeDeletable(path, attributes);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            DeleteFileW(path.c_str());
+        else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            RemoveDirectoryW(path.c_str());
+        else if (into.empty() && stuck.count(path) == 0)
+            into = std::move(path);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+    return into;
+}
+
+// Empties the folder at any depth, with no recursion: down into the first folder that holds
+// something, up again once it is empty (then it goes). One path is kept, however deep the
+// tree; a folder that cannot be removed is not entered again.
+void emptyFolder(const std::wstring& root) {
+    std::set<std::wstring> stuck;
+    std::wstring at = root;
+    for (;;) {
+        std::wstring into = clearFiles(at, stuck);
+        if (!into.empty()) {
+            at = std::move(into);
+            continue;
+        }
+        if (at == root) return;
+        if (!RemoveDirectoryW(at.c_str())) stuck.insert(at);
+        at.resize(at.find_last_of(L'\\'));
     }
+}
+
+// The folder removed once empty. A file another program (a scanner, an indexer) still holds
+// open for a moment goes only once it is closed: the folder is empty only then.
+bool removeEmptied(const std::wstring& folder) {
+    for (int attempt = 0;; ++attempt) {
+        emptyFolder(folder);
+        if (RemoveDirectoryW(folder.c_str())) return true;
+        if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == 20) break;
+        Sleep(10);
+    }
+    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+// A run's folder open as its owner's lock: shared for reading and writing (nec2c works in
+// it, as its current folder), never for deleting, so that nobody can take it as abandoned
+// while the run lives.
+HANDLE lockFolder(const std::wstring& path) {
+    return CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// Whether nobody holds the folder: neither a run's lock nor a process's current folder, both
+// of which share no deletion.
+bool heldByNobody(const std::wstring& path) {
+    HANDLE probe = CreateFileW(
+        path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(probe);
+    return true;
+}
+
+// A folder is locked the moment after it is made; one younger than this may be in that moment.
+constexpr ULONGLONG youngestAbandoned = 10ULL * 1000 * 1000 * 10; // 10 s in 100 ns
+
+ULONGLONG ticksOf(const FILETIME& t) {
+    return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+bool runFolderName(std::wstring_view name, std::wstring_view stem) {
+    if (name.size() != stem.size() + 1 + 16 || name.substr(0, stem.size()) != stem ||
+        name[stem.size()] != L'-')
+        return false;
+    return name.find_first_not_of(L"0123456789abcdef", stem.size() + 1) == std::wstring::npos;
 }
 
 } // namespace
@@ -191,18 +249,30 @@ PrivateFolder::PrivateFolder(std::wstring_view stem, const std::wstring& base) {
     if (folder.back() != L'\\') folder += L'\\';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring path = folder + randomName(stem);
-        if (CreateDirectoryW(extended(path).c_str(), &attributes)) {
-            path_ = std::move(path);
-            error_ = 0;
-            return;
+        if (!CreateDirectoryW(extended(path).c_str(), &attributes)) {
+            error_ = GetLastError();
+            if (error_ != ERROR_ALREADY_EXISTS) return;
+            continue;
         }
-        error_ = GetLastError();
-        if (error_ != ERROR_ALREADY_EXISTS) return;
+        // Locked at once; a sweep that took it in between has it, and another is made.
+        HANDLE lock = lockFolder(extended(path));
+        if (lock == INVALID_HANDLE_VALUE) {
+            error_ = GetLastError();
+            continue;
+        }
+        lock_ = lock;
+        path_ = std::move(path);
+        error_ = 0;
+        return;
     }
 }
 
 PrivateFolder::~PrivateFolder() {
-    if (!path_.empty()) removeFolderTree(path_);
+    if (path_.empty()) return;
+    const std::wstring folder = extended(path_);
+    emptyFolder(folder); // while it is still locked
+    CloseHandle(lock_);
+    removeEmptied(folder);
 }
 
 const void* userOnlyDescriptor(unsigned long& error) {
@@ -217,15 +287,33 @@ bool removeFolderTree(const std::wstring& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
     makeDeletable(folder, attributes);
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) emptyFolder(folder, 0);
-    // A file another program (a scanner, an indexer) still holds open for a moment is gone
-    // only once it closes it: the folder is empty only then.
-    for (int attempt = 0;; ++attempt) {
-        if (RemoveDirectoryW(folder.c_str())) return true;
-        if (GetLastError() != ERROR_DIR_NOT_EMPTY || attempt == 20) break;
-        Sleep(10);
-    }
-    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return RemoveDirectoryW(folder.c_str());
+    return removeEmptied(folder);
+}
+
+void removeAbandonedFolders(const std::wstring& base, std::wstring_view stem) {
+    std::wstring folder = extended(base);
+    if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+    WIN32_FIND_DATAW entry{};
+    HANDLE find = FindFirstFileExW((folder + std::wstring(stem) + L"-*").c_str(), FindExInfoBasic,
+                                   &entry, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return;
+    FILETIME clock{};
+    GetSystemTimeAsFileTime(&clock);
+    const ULONGLONG now = ticksOf(clock);
+    do {
+        const DWORD attributes = entry.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+            !runFolderName(entry.cFileName, stem))
+            continue;
+        // Only one old enough to have been locked, and that nobody holds: no owner can lock
+        // it again after that, as an owner locks only the folder it has just made.
+        if (now < ticksOf(entry.ftCreationTime) + youngestAbandoned) continue;
+        const std::wstring path = folder + entry.cFileName;
+        if (heldByNobody(path)) removeEmptied(path);
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
 }
 
 } // namespace antena

@@ -3,7 +3,8 @@
 # reports the Linux build's figures (CSV and text, with the match, over ground, the cut list
 # and the pattern plot); its help lists what it does. Then, with a stand-in in nec2c.exe's
 # place: a simulator that hangs (and what it started) is ended at the time limit or at
-# Ctrl-C, its folder gone; and with no nec2c.exe beside antena.exe one clear line, whatever
+# Ctrl-C, its folder gone, and with antena.exe killed outright (the folder it left is removed
+# by the next run); and with no nec2c.exe beside antena.exe one clear line, whatever
 # nec2c.exe the current folder or PATH hold.
 # usage: analysis_test.sh WINDOWS_BUILD_DIR LINUX_ANTENA (Wine's environment already set)
 set -euo pipefail
@@ -32,6 +33,15 @@ in_wine() {
 python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$work/zip"
 top=$(echo "$work"/zip/antena-*-windows-x64)
 mkdir "$work/elsewhere"
+
+# The user's temporary folder of this Wine prefix, where the runs make their folders; what an
+# earlier, interrupted check may have left there goes first.
+temp=$(winepath -u "$(in_wine "$work" cmd /c 'echo %TEMP%' | tr -d '\r')")
+[ -d "$temp" ] || { echo "FAIL: no temporary folder $temp" >&2 && exit 1; }
+leftovers() {
+    find "$temp" -maxdepth 1 -name 'antena-nec-*' -print
+}
+find "$temp" -maxdepth 1 -name 'antena-nec-*' -exec rm -rf {} +
 
 # The comparison itself must catch a figure moved by more than its last digit.
 printf 'f,10.43,1.936\n' >"$work/a.csv"
@@ -83,12 +93,6 @@ if grep -q -e '^  TMPDIR' -e '^  TERM' "$work/help"; then
     fail "--help lists the terminal's variables"
 fi
 
-# The user's temporary folder of this Wine prefix, where the runs make their folders.
-temp=$(winepath -u "$(in_wine "$work" cmd /c 'echo %TEMP%' | tr -d '\r')")
-[ -d "$temp" ] || fail "no temporary folder $temp"
-leftovers() {
-    find "$temp" -maxdepth 1 -name 'antena-nec-*' -print
-}
 [ -z "$(leftovers)" ] || fail "the runs left folders behind: $(leftovers)"
 
 # A copy of the zip's folder with the stand-in as its nec2c.exe.
@@ -141,6 +145,37 @@ wait "$program" || status=$?
 [ "$status" -ne 0 ] || fail "Ctrl-C: the program said it succeeded"
 all_gone
 [ -z "$(leftovers)" ] || fail "Ctrl-C left a run's folder: $(leftovers)"
+
+# Killed outright (as the task manager's End Process does) while it hangs: the job ends the
+# simulator and its child with antena.exe, and the next run removes the folder left behind,
+# once it is old enough never to be one just made (its times put an hour back).
+: >"$STAND_IN_LOG"
+(cd "$work/elsewhere" && STAND_IN_MODE=spawn-hang exec wine "$work/stand-in/antena.exe" \
+    --analyze 14.2 </dev/null >/dev/null 2>"$work/killed.err") &
+program=$!
+for _ in $(seq 600); do
+    [ "$(wc -l <"$STAND_IN_LOG")" -ge 2 ] || ! kill -0 "$program" 2>/dev/null && break
+    sleep 0.1
+done
+if [ "$(wc -l <"$STAND_IN_LOG")" -ge 2 ]; then
+    kill -KILL "$program"
+    wait "$program" 2>/dev/null || true
+    for _ in $(seq 100); do
+        all_gone 2>/dev/null && break
+        sleep 0.1
+    done
+    all_gone
+    left=$(leftovers)
+    [ -n "$left" ] || fail "a killed antena.exe left no folder: the next run's sweep was not tried"
+    for folder in $left; do touch -d '1 hour ago' "$folder"; done
+    in_wine "$work/elsewhere" "$top/antena.exe" --analyze 14.2 >/dev/null ||
+        fail "the run after a killed one"
+    [ -z "$(leftovers)" ] || fail "the next run left a killed run's folder: $(leftovers)"
+else
+    wait "$program" || true
+    grep -q 'failed to map the shared user data' "$work/killed.err" ||
+        fail "killed: the stand-in never started: $(head -c 300 "$work/killed.err")"
+fi
 
 # No nec2c.exe beside antena.exe: one line, status 1, and the nec2c.exe of the current folder
 # and of PATH never run.

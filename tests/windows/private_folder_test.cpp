@@ -130,6 +130,135 @@ TEST_F(Folders, EverythingInItGoesButWhatALinkPointsTo) {
     if (!linked) std::printf("(no symbolic link could be made here: the link was not tried)\n");
 }
 
+// A path past MAX_PATH, as the system takes it.
+std::wstring longPath(const fs::path& path) {
+    return L"\\\\?\\" + path.wstring();
+}
+
+// Trees deeper than any limit a walk might have and paths longer than MAX_PATH (Wine's own
+// limit is the host's, 4,096 bytes; its lookups take the longer the deeper), and wide trees:
+// all of it goes.
+TEST_F(Folders, TreesOfAnyDepthAndWidthGo) {
+    struct Case {
+        int depth;
+        const wchar_t* name;
+        int wide;
+    } cases[] = {{65, L"level", 0}, {70, L"level", 0}, {300, L"d", 0}, {1, L"w", 200}};
+    for (const Case& c : cases) {
+        {
+            const PrivateFolder folder(L"antena-nec", base_.wstring());
+            ASSERT_EQ(folder.error(), 0u);
+            fs::path at = folder.path();
+            for (int i = 0; i < c.depth; ++i) {
+                at /= c.name;
+                ASSERT_TRUE(CreateDirectoryW(longPath(at).c_str(), nullptr)) << i;
+            }
+            HANDLE f = CreateFileW(longPath(at / "bottom.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_READONLY, nullptr);
+            ASSERT_NE(f, INVALID_HANDLE_VALUE);
+            CloseHandle(f);
+            for (int i = 0; i < c.wide; ++i) {
+                const fs::path sub = at / std::to_wstring(i);
+                ASSERT_TRUE(CreateDirectoryW(longPath(sub).c_str(), nullptr));
+                writeFile(sub / "file.txt");
+            }
+        }
+        EXPECT_TRUE(entries().empty()) << c.depth << " " << c.wide;
+    }
+}
+
+// Whether anybody holds the folder, as a later run asks before it takes one.
+bool held(const fs::path& path) {
+    HANDLE probe =
+        CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(probe);
+    return false;
+}
+
+// While the run's folder lives it is held, and the run works in it; after, it is gone.
+TEST_F(Folders, ALiveFolderIsHeld) {
+    std::wstring path;
+    {
+        const PrivateFolder folder(L"antena-nec", base_.wstring());
+        ASSERT_EQ(folder.error(), 0u);
+        path = folder.path();
+        EXPECT_TRUE(held(path));
+        writeFile(fs::path(path) / "deck.nec");
+        EXPECT_TRUE(fs::exists(fs::path(path) / "deck.nec"));
+        EXPECT_EQ(fs::directory_iterator(path)->path().filename(), "deck.nec");
+    }
+    EXPECT_FALSE(fs::exists(path));
+    const fs::path plain = base_ / "plain";
+    fs::create_directories(plain);
+    EXPECT_FALSE(held(plain));
+}
+
+// Its times an hour back, as a folder made then shows them.
+void madeAnHourAgo(const fs::path& path) {
+    HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER t{};
+    t.LowPart = now.dwLowDateTime;
+    t.HighPart = now.dwHighDateTime;
+    t.QuadPart -= 3600ULL * 10000000ULL;
+    const FILETIME then{t.LowPart, t.HighPart};
+    EXPECT_TRUE(SetFileTime(h, &then, &then, &then));
+    CloseHandle(h);
+}
+
+// What a killed program's run left goes at the next run. A live run's folder, one just made
+// (it may not be locked yet), one another process works in, and whatever is not a run's
+// folder, stay.
+TEST_F(Folders, AbandonedFoldersGoAndNothingElse) {
+    const fs::path abandoned = base_ / "antena-nec-0123456789abcdef";
+    fs::create_directories(abandoned / "sub" / "deeper");
+    writeFile(abandoned / "deck.out");
+    writeFile(abandoned / "sub" / "deeper" / "file.txt");
+    SetFileAttributesW((abandoned / "deck.out").c_str(), FILE_ATTRIBUTE_READONLY);
+    madeAnHourAgo(abandoned);
+    const fs::path young = base_ / "antena-nec-00000000ffffffff";
+    fs::create_directories(young);
+    const fs::path worked = base_ / "antena-nec-11111111eeeeeeee";
+    fs::create_directories(worked);
+    madeAnHourAgo(worked);
+    // Held as a process's current folder is.
+    HANDLE current = CreateFileW(worked.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(current, INVALID_HANDLE_VALUE);
+    const std::vector<std::wstring> others = {L"antena-nec-0123456789abcdeg", // not a run's digits
+                                              L"antena-nec-0123456789abcde",  // one short
+                                              L"antena-nec2c-0123456789abcdef",
+                                              L"other-0123456789abcdef"};
+    for (const std::wstring& name : others) {
+        fs::create_directories(base_ / name);
+        writeFile(base_ / name / "keep.txt");
+        madeAnHourAgo(base_ / name);
+    }
+    writeFile(base_ / "antena-nec-fedcba9876543210"); // a file of a run's name
+    madeAnHourAgo(base_ / "antena-nec-fedcba9876543210");
+    const PrivateFolder live(L"antena-nec", base_.wstring());
+    ASSERT_EQ(live.error(), 0u);
+    writeFile(fs::path(live.path()) / "deck.nec");
+    madeAnHourAgo(live.path());
+    removeAbandonedFolders(base_.wstring(), L"antena-nec");
+    CloseHandle(current);
+    std::set<std::wstring> expected(others.begin(), others.end());
+    expected.insert(L"antena-nec-fedcba9876543210");
+    expected.insert(young.filename().wstring());
+    expected.insert(worked.filename().wstring());
+    expected.insert(fs::path(live.path()).filename().wstring());
+    EXPECT_EQ(entries(), expected);
+    EXPECT_TRUE(fs::exists(fs::path(live.path()) / "deck.nec"));
+    for (const std::wstring& name : others) EXPECT_TRUE(fs::exists(base_ / name / "keep.txt"));
+}
+
 TEST_F(Folders, RemovingWhatIsNotThereIsDone) {
     EXPECT_TRUE(removeFolderTree((base_ / "never-made").wstring()));
     EXPECT_FALSE(fs::exists(base_ / "never-made"));
