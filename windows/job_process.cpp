@@ -47,26 +47,21 @@ class InheritedHandles {
     DWORD error_ = 0;
 };
 
-// The processes in the job now.
+// The processes in the job now (as many as a list of `room` holds, the list made larger while
+// the job has more).
 std::vector<DWORD> processesOf(HANDLE job) {
-    std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
-                                      64 * sizeof(ULONG_PTR));
-    for (;;) {
+    for (DWORD room = 64;; room *= 4) {
+        std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
+                                          room * sizeof(ULONG_PTR));
         auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
-        if (QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
-                                      static_cast<DWORD>(buffer.size()), nullptr) ||
-            GetLastError() == ERROR_MORE_DATA) {
-            if (list->NumberOfProcessIdsInList < list->NumberOfAssignedProcesses) {
-                buffer.resize(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
-                              (list->NumberOfAssignedProcesses + 16) * sizeof(ULONG_PTR));
-                continue;
-            }
-            std::vector<DWORD> ids;
-            for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
-                ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
-            return ids;
-        }
-        return {};
+        const bool all = QueryInformationJobObject(job, JobObjectBasicProcessIdList, list,
+                                                   static_cast<DWORD>(buffer.size()), nullptr);
+        if (!all && GetLastError() != ERROR_MORE_DATA) return {};
+        if (!all && room < 65536) continue;
+        std::vector<DWORD> ids;
+        for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+            ids.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+        return ids;
     }
 }
 
