@@ -461,6 +461,37 @@ TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
     EXPECT_NE(error(broken).find("an input parameter line"), std::string::npos);
 }
 
+// A line the simulator wrote, as a message quotes it: trimmed, and cut after 200 bytes but
+// never inside a character, whatever path quotes it.
+TEST(NecOutput, AQuotedLineIsCutToTwoHundredBytes) {
+    const std::string x200(200, 'x');
+    const struct {
+        std::string line, quoted;
+    } cases[] = {
+        {"  ERROR IN DECK \r", "ERROR IN DECK"},
+        {" \t ", ""},
+        {x200, x200},
+        {x200 + "y", x200 + "..."},
+        {"  " + x200 + "  ", x200}, // the blanks are not counted
+        {std::string(199, 'x') + "\xc3\xb1", std::string(199, 'x') + "..."},     // n tilde
+        {std::string(198, 'x') + "\xe2\x9c\x93", std::string(198, 'x') + "..."}, // check mark
+        {std::string(197, 'x') + "\xf0\x9f\x93\xa1", std::string(197, 'x') + "..."},
+        {x200 + "\xc3\xb1", x200 + "..."},
+        {std::string(198, 'x') + "\xc3\xb1z", std::string(198, 'x') + "\xc3\xb1..."},
+        {std::string(1000000, 'x'), x200 + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quotedLine(c.line), c.quoted) << c.line.size();
+
+    // The run that stopped on a line of a million bytes, status 0: the same cut.
+    const Result<NecOutput> read = readNecOutput(std::string(1000000, 'x'), fixtureDeck());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.message(), "the simulator stopped: " + x200 + "...");
+    const Result<NecOutput> last =
+        readNecOutput("  FIRST\n" + std::string(300, 'y') + "  \n\n", fixtureDeck());
+    ASSERT_FALSE(last.ok());
+    EXPECT_EQ(last.message(), "the simulator stopped: " + std::string(200, 'y') + "...");
+}
+
 TEST(Figures, FromTheFixture) {
     const NecOutput out = fixtureOutput();
     const std::vector<double> asked = {13.916, 14.058, 14.2, 14.342, 14.484};
