@@ -1,8 +1,10 @@
 // The CSV form of results, shared by print mode and the analysis: numbers as the shortest
-// decimal that reads back to the same value, fields quoted only when they must be. The
-// `put` forms write in place, for batches where a copy per field would cost more than the
-// number itself; the `append` forms grow a string.
+// decimal that reads back to the same value, text escaped as messages are, fields quoted only
+// when they must be. The `put` forms write in place, for batches where a copy per field would
+// cost more than the number itself; the `append` forms grow a string.
 #pragma once
+
+#include "portable/escaped_text.h"
 
 #include <charconv>
 #include <cstddef>
@@ -24,23 +26,34 @@ template <class Number> void appendShortest(std::string& out, Number value) {
     out.append(buffer, putShortest(buffer, value));
 }
 
-// A field with a comma, a quote or a line end in it is quoted, its quotes doubled.
+// A field's text as a CSV carries it: escaped as a message line is (escapeControlBytes: no
+// control byte, no malformed byte, a backslash doubled), then quoted when a comma, a quote or
+// a line end is in it, its quotes doubled.
 inline bool needsQuotes(std::string_view text) {
     for (char c : text)
         if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
     return false;
 }
 
-// The most a field can take once quoted.
+// Whether the text goes into a field as it is: printable ASCII with nothing to escape or quote.
+inline bool plainField(std::string_view text) {
+    for (char c : text)
+        if (c < 0x20 || c > 0x7E || c == '\\' || c == ',' || c == '"') return false;
+    return true;
+}
+
+// The most a field can take once written: an escape takes four bytes for one, the quotes two.
 inline std::size_t csvFieldRoom(std::string_view text) {
-    return 2 * text.size() + 2;
+    return 4 * text.size() + 2;
 }
 
 // Writes the field at `at`, which has csvFieldRoom(text) bytes; returns its end.
 inline char* putCsvField(char* at, std::string_view text) {
-    if (!needsQuotes(text)) return at + text.copy(at, text.size());
+    if (plainField(text)) return at + text.copy(at, text.size());
+    const std::string shown = escapeControlBytes(text);
+    if (!needsQuotes(shown)) return at + shown.copy(at, shown.size());
     *at++ = '"';
-    for (char c : text) {
+    for (char c : shown) {
         if (c == '"') *at++ = '"';
         *at++ = c;
     }
@@ -49,7 +62,7 @@ inline char* putCsvField(char* at, std::string_view text) {
 }
 
 inline void appendCsvField(std::string& out, std::string_view text) {
-    if (!needsQuotes(text)) {
+    if (plainField(text)) {
         out += text;
         return;
     }
