@@ -35,11 +35,9 @@ inline bool needsQuotes(std::string_view text) {
     return false;
 }
 
-// Whether the text goes into a field as it is: printable ASCII with nothing to escape or quote.
-inline bool plainField(std::string_view text) {
-    for (char c : text)
-        if (c < 0x20 || c > 0x7E || c == '\\' || c == ',' || c == '"') return false;
-    return true;
+// A byte that goes into a field as it is: printable ASCII with nothing to escape or quote.
+inline bool plainByte(char c) {
+    return static_cast<unsigned char>(c) - 0x20u < 0x5Fu && c != '\\' && c != ',' && c != '"';
 }
 
 // The most a field can take once written: an escape takes four bytes for one, the quotes two.
@@ -47,25 +45,21 @@ inline std::size_t csvFieldRoom(std::string_view text) {
     return 4 * text.size() + 2;
 }
 
-// Writes the field at `at`, which has csvFieldRoom(text) bytes; returns its end.
+// The field of a text that is not plain, at `at`; returns its end.
+char* putEscapedCsvField(char* at, std::string_view text);
+
+// Writes the field at `at`, which has csvFieldRoom(text) bytes; returns its end. A plain text
+// (every entry a batch of numbers holds) is copied in the same pass that checks it.
 inline char* putCsvField(char* at, std::string_view text) {
-    if (plainField(text)) return at + text.copy(at, text.size());
-    const std::string shown = escapeControlBytes(text);
-    if (!needsQuotes(shown)) return at + shown.copy(at, shown.size());
-    *at++ = '"';
-    for (char c : shown) {
-        if (c == '"') *at++ = '"';
+    char* const start = at;
+    for (char c : text) {
+        if (!plainByte(c)) return putEscapedCsvField(start, text);
         *at++ = c;
     }
-    *at++ = '"';
     return at;
 }
 
 inline void appendCsvField(std::string& out, std::string_view text) {
-    if (plainField(text)) {
-        out += text;
-        return;
-    }
     const std::size_t start = out.size();
     out.resize(start + csvFieldRoom(text));
     out.resize(static_cast<std::size_t>(putCsvField(out.data() + start, text) - out.data()));
