@@ -23,6 +23,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3
 arm64_packages=(g++-aarch64-linux-gnu qemu-user googletest)
 # The web edition: its compiler, the browser its tests drive, and the font of its console.
 web_packages=(emscripten chromium xfonts-terminus gzip)
+web_packages+=(poppler-utils fonts-dejavu-core) # the printed page read back as text, in the font it prints with
 
 # install_packages PACKAGE...: those not yet installed.
 install_packages() {
