@@ -12,13 +12,13 @@ trap 'rm -rf "$work"' EXIT
 export ANTENA_EXE
 # Wine takes the command line from a UTF-8 locale; neither side writes colours.
 export LC_ALL=C.UTF-8 NO_COLOR=1
-esc=$'\e'
+esc=$'\e' bs=$'\b' bel=$'\a'
 cases=(
     "--csv -- ✓14.2 Ω7 ñ14.2"
     "--csv -- ✓ Ω ñ"
     "-- Ω7"
     "-- ✓14.2"
-    "--csv -- ${esc}[2J${esc}[31m14.2 14,2 a\\b7"
+    "--csv -- ${esc}[2J${bs}${bs}${bs}14.2${bel} 14,2 a\\b${esc}7 ${esc}[31m14.2"
     "--build-sheet --csv -- Ω7 ✓14.2"
 )
 failed=0
