@@ -31,6 +31,7 @@ ENTRIES = [
     b"\t14.2",                   # tab
     "\u271314.2 \u03a9".encode(),  # UTF-8 letters stay as they are
     b"\x1b]0;owned\x07\x1b14.2",  # a title-setting sequence
+    "\u202e14.2\u2066".encode(),  # bidirectional controls
 ]
 STDIN_ONLY = [b"\x0014.2", b"14.2\r7"]  # NUL; a CR ends the entry (its row says 14.2)
 
@@ -64,13 +65,15 @@ def unescape(field):
 
 
 def raw_controls(data):
-    """Bytes that could act on a terminal: C0 but LF, DEL, C1 raw or in UTF-8, and no UTF-8."""
+    """What could act on a terminal: C0 but LF, DEL, C1 raw or in UTF-8, a bidirectional
+    control, bytes that are no UTF-8."""
     found = [b for b in data if (b < 0x20 and b != 0x0A) or b == 0x7F]
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError as e:
         return found + ["not UTF-8 at %d" % e.start]
-    return found + [c for c in text if 0x80 <= ord(c) <= 0x9F]
+    bidirectional = [0x061C, 0x200E, 0x200F, *range(0x202A, 0x202F), *range(0x2066, 0x206A)]
+    return found + [c for c in text if 0x80 <= ord(c) <= 0x9F or ord(c) in bidirectional]
 
 
 def as_read(entry):
