@@ -45,9 +45,7 @@ TEST(CsvText, FieldsAreEscapedThenQuoted) {
          "\xf1"
          "14.2",
          "\\xf114.2"},
-        {"right-to-left override",
-         "\xe2\x80\xae"
-         "14.2",
+        {"right-to-left override", std::string{'\xe2', '\x80', '\xae'} + "14.2",
          "\\xe2\\x80\\xae14.2"},
         {"C1 control in UTF-8",
          "\xc2\x9b"
