@@ -30,6 +30,11 @@ struct NecOutput {
     std::vector<FrequencyOutput> frequencies;
 };
 
+// The most of a run's output a host's simulator reads: the largest of this program's decks
+// print about half a megabyte (patterns of 360 directions at five frequencies); a run that
+// printed more fails, and no more than this is ever held.
+constexpr std::size_t longestSimulatorOutput = 32 * 1024 * 1024;
+
 // The most a message quotes of a line the simulator wrote.
 constexpr std::size_t longestQuotedLine = 200;
 

@@ -5,7 +5,6 @@
 
 #include "analysis/simulator.h"
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +33,6 @@ class Nec2cSimulator : public AntennaSimulator {
     std::string program_;
     std::optional<double> timeLimit_;
 };
-
-// The most of a run's output that is read: the largest of this program's decks print about
-// half a megabyte (patterns of 360 directions at five frequencies); a run that printed more
-// fails, and no more than this is ever held.
-inline constexpr std::size_t longestSimulatorOutput = 32 * 1024 * 1024;
 
 // How long a simulator asked to end has before it is made to.
 inline constexpr int endingGraceMilliseconds = 1000;
