@@ -1,5 +1,6 @@
 // What a host's simulator adapter says of a run that gave nothing to read: the same lines on
-// every host, whatever runs the simulator there.
+// every host, whatever runs the simulator there. (The bound on what is read and the cut of a
+// quoted line are the reader's: analysis/nec_output.h.)
 #pragma once
 
 #include <cstddef>
@@ -8,26 +9,20 @@
 
 namespace antena {
 
-// Far above the output of any real run (about 0.5 MB for the largest, a sweep with its
-// patterns): reading stops here, so that a simulator gone wrong cannot fill the memory.
-inline constexpr std::size_t largestSimulatorOutput = std::size_t{64} << 20;
-
-// How much of the end of a stream is read for its last line.
-inline constexpr std::size_t simulatorTailBytes = 4096;
-
-// The last line with text in it, as the program wrote it (whoever shows it escapes it),
-// without the blanks around it, cut to 200 bytes and "..." when longer.
+// The last line with text in it, as a message quotes it (quotedLine); whoever shows it
+// escapes it.
 std::string lastSimulatorLine(std::string_view text);
 
 // The run outlasted its limit and was ended.
 std::string timeLimitFailure(std::string_view program, double seconds);
 
-// The run ended with a status other than 0 (as the host writes it): why is the last line of
-// its output, or else that of its error stream.
+// The run ended with a status other than 0 (as the host writes it); `why` is the line quoted
+// from what it wrote (none: empty).
 std::string exitStatusFailure(std::string_view program, std::string_view status,
-                              std::string_view output, std::string_view errors);
+                              std::string_view why);
 
-// The output outgrew largestSimulatorOutput.
-std::string outputTooLargeFailure(std::string_view program);
+// Why a file of the run is not read because it is larger than `most` bytes, in words to follow
+// "cannot read ...: ".
+std::string tooLargeReason(std::size_t most);
 
 } // namespace antena

@@ -1,7 +1,9 @@
 #include "posix/nec2c_simulator.h"
 
+#include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
 #include "analysis/simulator_messages.h"
+#include "posix/output_file.h"
 #include "posix/private_directory.h"
 #include "posix/simulation_signals.h"
 #include "posix/simulator_process.h"
@@ -59,22 +61,6 @@ bool writeAll(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-std::optional<std::string> readAll(const std::string& name) {
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
 }
 
 long long nowMilliseconds() {
@@ -135,13 +121,18 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
     }
     if (!child.status()) return failure(program + " was ended");
     const int status = *child.status();
-    std::optional<std::string> output = readAll(outputName);
+    Result<std::string> output = readOutputFile(outputName, longestSimulatorOutput);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return failure(exitStatusFailure(program, std::to_string(WEXITSTATUS(status)),
-                                         output.value_or(""), readAll(errorName).value_or("")));
-    if (!output) return failure(errnoText("cannot read the simulator's output", errno));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::string why = output ? lastSimulatorLine(*output) : std::string();
+        if (why.empty()) {
+            const Result<std::string> errors = readOutputFile(errorName, longestSimulatorOutput);
+            if (errors) why = lastSimulatorLine(*errors);
+        }
+        return failure(exitStatusFailure(program, std::to_string(WEXITSTATUS(status)), why));
+    }
+    if (!output) return failure("cannot read the simulator's output: " + output.message());
     return std::move(*output);
 }
 

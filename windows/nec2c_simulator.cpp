@@ -1,5 +1,6 @@
 #include "windows/nec2c_simulator.h"
 
+#include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
 #include "analysis/simulator_messages.h"
 #include "windows/error_codes.h"
@@ -82,57 +83,38 @@ bool writeAll(HANDLE file, std::string_view text) {
     return true;
 }
 
-// What a file of the run holds: all of it up to `cap` bytes, or with `tail` only its last
-// bytes (for a last line). A file that is no plain file (a folder, a link or anything but a
-// disk file) is refused: the simulator made it, not the run.
-struct ReadFile {
-    std::string text;
-    DWORD error = 0;
-    bool tooLarge = false, notPlain = false;
-};
-ReadFile readFile(const std::wstring& path, std::size_t cap, bool tail = false) {
-    ReadFile read;
+// A file of the run read back without trusting what stands at its name: only a plain disk
+// file (never a folder, a link or a device), never more than `most` bytes. Otherwise why not,
+// in the words the terminal uses, to follow "cannot read ...: ".
+Result<std::string> readRunFile(const std::wstring& path, std::size_t most) {
     Handle file(CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS,
         nullptr));
+    if (!file.valid()) return failure(windowsErrorText(GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.valid()) {
-        read.error = GetLastError();
-        return read;
-    }
-    if (GetFileType(file.get()) != FILE_TYPE_DISK ||
-        !GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        read.notPlain = true;
-        return read;
-    }
+    if (!GetFileInformationByHandle(file.get(), &info))
+        return failure(windowsErrorText(GetLastError()));
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return failure("it is a symbolic link, not a file");
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return failure("it is a directory, not a file");
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return failure("it is not a regular file");
     const unsigned long long size =
         (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (tail && size > cap) {
-        LARGE_INTEGER from{};
-        from.QuadPart = static_cast<LONGLONG>(size - cap);
-        SetFilePointerEx(file.get(), from, nullptr, FILE_BEGIN);
-    }
-    std::string buffer(65536, '\0');
+    if (size > most) return failure(tooLargeReason(most));
+    std::string text;
+    text.reserve(static_cast<std::size_t>(size));
+    std::string block(65536, '\0');
     for (;;) {
+        // One byte more than allowed tells a file that grew past the bound meanwhile.
+        const std::size_t room = std::min(most - text.size() + 1, block.size());
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                        nullptr)) {
-            read.error = GetLastError();
-            return read;
-        }
-        if (got == 0) return read;
-        if (read.text.size() + got > cap) {
-            if (!tail) {
-                read.tooLarge = true;
-                read.text.clear();
-                return read;
-            }
-            got = static_cast<DWORD>(cap - read.text.size());
-        }
-        read.text.append(buffer.data(), got);
-        if (tail && read.text.size() >= cap) return read;
+        if (!::ReadFile(file.get(), block.data(), static_cast<DWORD>(room), &got, nullptr))
+            return failure(windowsErrorText(GetLastError()));
+        if (got == 0) return text;
+        if (got > most - text.size()) return failure(tooLargeReason(most));
+        text.append(block.data(), got);
     }
 }
 
@@ -194,16 +176,17 @@ Result<std::string> runInPrivateFolder(const std::wstring& program, std::string_
     const unsigned long code = process.exitCode();
     if (exceptionExit(code))
         return failure(std::string(programName) + " was ended by exception " + exitCodeText(code));
+    Result<std::string> printed = readRunFile(here + outputFile, longestSimulatorOutput);
     if (code != 0) {
-        const ReadFile last = readFile(here + outputFile, simulatorTailBytes, true);
-        const ReadFile said = readFile(here + errorFile, simulatorTailBytes, true);
-        return failure(exitStatusFailure(programName, exitCodeText(code), last.text, said.text));
+        std::string why = printed ? lastSimulatorLine(*printed) : std::string();
+        if (why.empty()) {
+            const Result<std::string> said = readRunFile(here + errorFile, longestSimulatorOutput);
+            if (said) why = lastSimulatorLine(*said);
+        }
+        return failure(exitStatusFailure(programName, exitCodeText(code), why));
     }
-    ReadFile read = readFile(here + outputFile, largestSimulatorOutput);
-    if (read.tooLarge) return failure(outputTooLargeFailure(programName));
-    if (read.notPlain) return failure("the simulator's output is not a plain file");
-    if (read.error != 0) return windowsFailure("cannot read the simulator's output", read.error);
-    return std::move(read.text);
+    if (!printed) return failure("cannot read the simulator's output: " + printed.message());
+    return std::move(*printed);
 }
 
 } // namespace

@@ -9,7 +9,6 @@ namespace antena {
 namespace {
 
 TEST(SimulatorMessages, LastLineWithText) {
-    const std::string long201(201, 'x');
     struct Case {
         std::string text, line;
     } cases[] = {
@@ -23,9 +22,12 @@ TEST(SimulatorMessages, LastLineWithText) {
         // Text as the program wrote it: control bytes stay for whoever shows it to escape.
         {"x\n\x1b[2J gone\x07\n", "\x1b[2J gone\x07"},
         {std::string(200, 'y') + "\n", std::string(200, 'y')},
-        {"a\n" + long201, std::string(200, 'x') + "..."},
+        // Cut at 200 bytes: the start of the last line, whatever its length.
+        {"a\n" + std::string(201, 'x'), std::string(200, 'x') + "..."},
+        {"a\n" + std::string(1000000, 'z') + "\n", std::string(200, 'z') + "..."},
     };
-    for (const Case& c : cases) EXPECT_EQ(lastSimulatorLine(c.text), c.line) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(lastSimulatorLine(c.text), c.line) << c.text.substr(0, 40);
 }
 
 TEST(SimulatorMessages, FailureLines) {
@@ -35,17 +37,11 @@ TEST(SimulatorMessages, FailureLines) {
                                               "(--timeout SECONDS allows longer)");
     EXPECT_EQ(timeLimitFailure("nec2c", 123.456), "nec2c did not finish within 123 s and was "
                                                   "ended (--timeout SECONDS allows longer)");
-    struct Case {
-        std::string output, errors, line;
-    } cases[] = {
-        {"  ERROR IN DECK\n", "noise\n", "nec2c failed (exit status 3): ERROR IN DECK"},
-        {"\n\n", "nec2c: cannot open\n", "nec2c failed (exit status 3): nec2c: cannot open"},
-        {"", "", "nec2c failed (exit status 3)"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(exitStatusFailure("nec2c", "3", c.output, c.errors), c.line);
-    EXPECT_EQ(outputTooLargeFailure("nec2c"), "nec2c wrote more than 64 MB of output, more than "
-                                              "any antenna needs; it was not read");
+    EXPECT_EQ(exitStatusFailure("nec2c", "3", "ERROR IN DECK"),
+              "nec2c failed (exit status 3): ERROR IN DECK");
+    EXPECT_EQ(exitStatusFailure("nec2c", "255", ""), "nec2c failed (exit status 255)");
+    EXPECT_EQ(tooLargeReason(32u << 20), "it is larger than 32 MiB");
+    EXPECT_EQ(tooLargeReason(1000), "it is larger than 1000 bytes");
 }
 
 } // namespace

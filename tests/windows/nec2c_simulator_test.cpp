@@ -2,7 +2,6 @@
 // (fixtures/nec2c_stand_in.cpp) and the real nec2c.exe built beside antena.exe: what each
 // run says, that it ends all it started, and that its folder goes on every way out.
 #include "analysis/nec_deck.h"
-#include "analysis/simulator_messages.h"
 #include "calc/entry_values.h"
 #include "windows/control_watch.h"
 #include "windows/error_codes.h"
@@ -201,10 +200,11 @@ TEST_F(StandInRuns, FailuresSaySo) {
         {"fail", "3", "nec2c failed (exit status 3): ERROR IN DECK \x1b]0;owned\x07\x1b[2J"},
         {"errors-only", "", "nec2c failed (exit status 3): nec2c: cannot go on"},
         {"exception", "", "nec2c was ended by exception 0xC0000005"},
-        {"huge", "", outputTooLargeFailure("nec2c")},
-        {"output-folder", "", "the simulator's output is not a plain file"},
+        {"huge", "", "cannot read the simulator's output: it is larger than 32 MiB"},
+        {"output-folder", "", "cannot read the simulator's output: it is a directory, not a file"},
         {"no-output", "",
          "cannot read the simulator's output: " + windowsErrorText(ERROR_FILE_NOT_FOUND)},
+        {"fail-huge", "", "nec2c failed (exit status 3): nec2c: giving up"},
     };
     for (const Case& c : cases) {
         mode(c.mode);
