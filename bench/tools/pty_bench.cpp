@@ -729,6 +729,14 @@ int run(const Options& o) {
                                      [&](double ms) { return ms > 2 * cat; });
         return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.startsMs.size()));
     });
+    // The floor's own tail under the same load: a start over 2x is the program's only where
+    // cat has none.
+    row("`cat` runs over 2x that median", [](const ModeResult& r) {
+        const double cat = median(r.catMs);
+        const auto n =
+            std::count_if(r.catMs.begin(), r.catMs.end(), [&](double ms) { return ms > 2 * cat; });
+        return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.catMs.size()));
+    });
     row("wake-ups waiting at the prompt (all threads)", [&](const ModeResult& r) {
         const CpuDelta w = delta(r.d.idleBefore, r.d.idleAfter);
         return fmt("%.0f in %.0f s", static_cast<double>(w.wakeups), o.idleSeconds) +
