@@ -3,15 +3,18 @@
 #   - the interactive program on a pseudo-terminal in the three sound modes (muted; sound on
 #     with no device; sound on with SDL's disk driver standing in for a device): start to the
 #     first full frame over STARTS starts against `cat` of the same bytes, wake-ups and
-#     processor ticks while waiting IDLE_SECONDS at the prompt, peak memory, and the bytes of
-#     every frame of the 14.2 MHz dialogue against the ncurses peer;
+#     processor ticks while waiting IDLE_SECONDS at the prompt, peak memory of DIALOGUES whole
+#     dialogues against as many of the ncurses peer, and the bytes of every frame of the
+#     14.2 MHz dialogue against the peer's;
 #   - `antena --csv -` against a bare C++ program writing the same values with std::to_chars;
-#   - print mode per entry, against `cat` of the same output.
+#   - print mode per entry, against `cat` of the same output; peak memory of the batches
+#     (RUNS runs each).
 # Nothing here passes or fails on a time; it prints figures (Markdown tables).
 #
 #   bench/side_by_side.sh [BUILD_DIR]        (default: build)
-# Environment: STARTS (default 100), IDLE_SECONDS (default 10), RUNS (hyperfine runs, 10),
-# CSV_ENTRIES (default 1000000), PRINT_ENTRIES (default 10000).
+# Environment: STARTS (default 100), DIALOGUES (default 10), IDLE_SECONDS (default 10), RUNS
+# (hyperfine runs and peak-memory runs, 10), CSV_ENTRIES (default 1000000), PRINT_ENTRIES
+# (default 10000). The load average is printed at the start and at the end.
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,10 +30,13 @@ cmake --build "$build" >/dev/null
 antena=$build/antena
 cd "$work"
 
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "Load average (1, 5, 15 min) at the start: $(load), on $(nproc) processors"
+echo
 echo "## The interactive program (pty 80x25, TERM=xterm-256color)"
 echo
 "$build/bench/antena_pty_bench" --antena "$antena" --starts "${STARTS:-100}" \
-    --idle "${IDLE_SECONDS:-10}"
+    --dialogues "${DIALOGUES:-10}" --idle "${IDLE_SECONDS:-10}"
 
 # Frequencies across 1.8 to 441.8 MHz with three decimals, none of them zero.
 awk -v n="$csv_entries" 'BEGIN { for (i = 0; i < n; i++) printf "%.3f\n", 1.8 + (i * 7919 % 44000) / 100 }' \
@@ -77,7 +83,16 @@ catout=$(wrapper catout "exec cat '$work/print-output' >/dev/null")
 hyperfine -N --style none --warmup 1 --runs "$runs" --export-json "$work/times.json" \
     -n csv "$csv" -n bare "$bare" -n print "$print" -n one "$one" -n catout "$catout" >/dev/null
 
-peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }'; }
+# peak COMMAND...: the maximum resident set size in kB of RUNS runs, comma-separated.
+peak() {
+    local all=() kb
+    for _ in $(seq "$runs"); do
+        kb=$(/usr/bin/time -v "$@" 2>&1 >/dev/null |
+            awk -F': ' '/Maximum resident set size/ { print $2 }')
+        all+=("$kb")
+    done
+    (IFS=,; echo "${all[*]}")
+}
 if [ "$from_stdin" = 1 ]; then
     csv_kb=$(peak "$antena" --csv - <"$work/csv-entries")
     print_kb=$(peak "$antena" - <"$work/print-entries")
@@ -94,7 +109,7 @@ import json, statistics, sys
 times = {r["command"]: sorted(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
 csv_rows, print_rows = int(sys.argv[2]), int(sys.argv[3])
 stdin = sys.argv[4] == "1"
-csv_kb, bare_kb, print_kb = (int(x) for x in sys.argv[5:8])
+csv_kb, bare_kb, print_kb = ([int(k) for k in x.split(",")] for x in sys.argv[5:8])
 def mmm(v): return min(v), statistics.median(v), max(v)
 c, b, p, o, k = (mmm(times[n]) for n in ("csv", "bare", "print", "one", "catout"))
 src = "standard input" if stdin else "arguments"
@@ -113,9 +128,12 @@ print("| **print mode per entry, us** ((N entries - 1 entry) / (N - 1)) | %.2f |
 print("| `cat` of the same print output, s | %.4f | %.4f | %.4f |" % k)
 print("| print mode / `cat` of its output | %.1f | %.1f | %.1f |" % tuple(x / y for x, y in zip(p, k)))
 print()
-print("| Peak memory (maximum resident set size) | MB |")
-print("|---|---|")
-print("| `antena --csv`, %d entries | %.2f |" % (csv_rows, csv_kb / 1024))
-print("| bare `std::to_chars` program, same entries | %.2f |" % (bare_kb / 1024))
-print("| print mode, %d entries | %.2f |" % (print_rows, print_kb / 1024))
+print("| Peak memory (maximum resident set size), %d runs each, MB | min | median | max |" % len(csv_kb))
+print("|---|---|---|---|")
+def mb(kb): return tuple(x / 1024 for x in mmm(kb))
+print("| `antena --csv`, %d entries from %s | %.2f | %.2f | %.2f |" % ((csv_rows, src) + mb(csv_kb)))
+print("| bare `std::to_chars` program, same entries | %.2f | %.2f | %.2f |" % mb(bare_kb))
+print("| print mode, %d entries from %s | %.2f | %.2f | %.2f |" % ((print_rows, src) + mb(print_kb)))
 PY
+echo
+echo "Load average (1, 5, 15 min) at the end: $(load)"

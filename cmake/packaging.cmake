@@ -1,11 +1,13 @@
 # What a user installs beside the program (the man page, the shell completions, the
-# copyright), and the Debian package of it all: cmake --build build --target package.
+# copyright, the README and examples), and the Debian package of it all:
+# cmake --build build --target package.
 
 find_program(ANTENA_GZIP gzip)
 set(packaging_dir ${CMAKE_SOURCE_DIR}/packaging)
 set(gzipped)
-# Compressed as Debian wants them: best compression, no name or time inside.
-foreach(pair "docs/antena.1:antena.1.gz" "packaging/changelog:changelog.gz")
+# Compressed as Debian wants them: best compression, no name or time inside; in
+# /usr/share/doc every file over 4 kB but the copyright and the examples.
+foreach(pair "docs/antena.1:antena.1.gz" "packaging/changelog:changelog.gz" "README.md:README.md.gz")
     string(REPLACE ":" ";" pair ${pair})
     list(GET pair 0 source)
     list(GET pair 1 target)
@@ -19,12 +21,20 @@ endforeach()
 if(ANTENA_GZIP)
     add_custom_target(antena_docs ALL DEPENDS ${gzipped})
     install(FILES ${CMAKE_BINARY_DIR}/antena.1.gz DESTINATION share/man/man1)
-    install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION share/doc/antena)
+    install(FILES ${CMAKE_BINARY_DIR}/changelog.gz ${CMAKE_BINARY_DIR}/README.md.gz
+            DESTINATION share/doc/antena)
 else()
-    message(WARNING "gzip not found: the man page is installed uncompressed")
+    message(WARNING "gzip not found: the man page and the README are installed uncompressed")
     install(FILES ${CMAKE_SOURCE_DIR}/docs/antena.1 DESTINATION share/man/man1)
+    install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/antena)
 endif()
 install(FILES ${packaging_dir}/copyright DESTINATION share/doc/antena)
+# Examples to use as they are (uncompressed, as Debian keeps examples): a batch of
+# frequencies for `antena --csv - < frequencies.txt`, and the pattern plot of 14.2 MHz as
+# `antena --analyze --pattern pattern-14.2.svg 14.2` writes it.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/examples/frequencies.txt
+              ${CMAKE_SOURCE_DIR}/docs/pattern-14.2.svg
+        DESTINATION share/doc/antena/examples)
 install(FILES ${CMAKE_SOURCE_DIR}/completions/antena.bash
         DESTINATION share/bash-completion/completions RENAME antena)
 install(FILES ${CMAKE_SOURCE_DIR}/completions/_antena DESTINATION share/zsh/vendor-completions)

@@ -58,12 +58,14 @@ OutputCharset outputCharsetFor(std::string_view codeset, bool asciiDrawing) {
 }
 
 std::string localeCodeset() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string saved = current != nullptr ? current : "C";
-    if (std::setlocale(LC_CTYPE, "") == nullptr) return "ANSI_X3.4-1968";
-    const char* codeset = nl_langinfo(CODESET);
+    // A locale object of its own, freed at once: the program's own locale stays "C", and
+    // where the C library loaded the locale's character data from a file of its own, the
+    // data is unmapped again rather than kept for the whole run.
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) return "ANSI_X3.4-1968";
+    const char* codeset = nl_langinfo_l(CODESET, locale);
     std::string result = codeset != nullptr ? codeset : "";
-    std::setlocale(LC_CTYPE, saved.c_str());
+    freelocale(locale);
     return result;
 }
 

@@ -38,7 +38,9 @@ dpkg -x "$deb" "$root"
 for f in usr/bin/antena usr/share/antena/antena1.cdr usr/share/man/man1/antena.1.gz \
          usr/share/bash-completion/completions/antena usr/share/zsh/vendor-completions/_antena \
          usr/share/fish/vendor_completions.d/antena.fish usr/share/doc/antena/copyright \
-         usr/share/doc/antena/changelog.gz; do
+         usr/share/doc/antena/changelog.gz usr/share/doc/antena/README.md.gz \
+         usr/share/doc/antena/examples/frequencies.txt \
+         usr/share/doc/antena/examples/pattern-14.2.svg; do
     [ -e "$root/$f" ] || fail "the package has no /$f"
 done
 exe="$root/usr/bin/antena"
@@ -52,6 +54,33 @@ if out=$(cd "$work/elsewhere" && env -u NO_COLOR "$exe" 14.2 2>&1); then
     fi
 else
     fail "antena 14.2 from another directory failed: $out"
+fi
+
+# The documentation: the README as the tree has it, and examples that work as they are.
+doc="$root/usr/share/doc/antena"
+if [ -f "$doc/README.md.gz" ]; then
+    gunzip -c "$doc/README.md.gz" | cmp -s - "$top/README.md" ||
+        fail "README.md.gz is not the tree's README.md"
+fi
+if [ -f "$doc/examples/frequencies.txt" ]; then
+    entries=$(wc -l <"$doc/examples/frequencies.txt")
+    if rows=$(cd "$work/elsewhere" && "$exe" --csv - <"$doc/examples/frequencies.txt"); then
+        [ "$(wc -l <<<"$rows")" -eq $((entries + 1)) ] ||
+            fail "--csv of examples/frequencies.txt gave $(wc -l <<<"$rows") lines for $entries entries"
+    else
+        fail "antena --csv - < examples/frequencies.txt failed"
+    fi
+fi
+# The example plot is what the installed program writes for 14.2 MHz, with nec2c.
+if [ -f "$doc/examples/pattern-14.2.svg" ]; then
+    if command -v nec2c >/dev/null; then
+        (cd "$work/elsewhere" && "$exe" --analyze --pattern plot.svg 14.2 >/dev/null) ||
+            fail "antena --analyze --pattern plot.svg 14.2 failed"
+        cmp -s "$work/elsewhere/plot.svg" "$doc/examples/pattern-14.2.svg" ||
+            fail "examples/pattern-14.2.svg is not what antena --analyze --pattern writes now"
+    else
+        echo "note: no nec2c here; the example plot is not compared" >&2
+    fi
 fi
 
 page=$(MANWIDTH=80 man -l "$root/usr/share/man/man1/antena.1.gz" 2>/dev/null) ||

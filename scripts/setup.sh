@@ -64,16 +64,64 @@ build_tree() {
 }
 
 # build_program DIR: the program and its drawing alone, as a user builds them (./run); a
-# tree that is already there keeps its options.
+# tree that is already there keeps its options. It says on standard error what it does, a
+# line a step ("configuring DIR/ ...", then the build's progress once it has taken a
+# second), and nothing at all when the program is already built. The whole output is in
+# DIR/setup.log, and shown when something fails.
 build_program() {
     local dir=$1
     mkdir -p "$dir"
-    if ! { [ -f "$dir/build.ninja" ] ||
-           cmake -S "$top" -B "$dir" -G Ninja -DBUILD_TESTING=OFF; } >"$dir/setup.log" 2>&1 ||
-       ! cmake --build "$dir" --target antena antena_drawing >>"$dir/setup.log" 2>&1; then
+    if [ ! -f "$dir/build.ninja" ]; then
+        echo "configuring $(shown_directory "$dir") ..." >&2
+        if ! cmake -S "$top" -B "$dir" -G Ninja -DBUILD_TESTING=OFF >"$dir/setup.log" 2>&1; then
+            cat "$dir/setup.log" >&2
+            echo "configuring failed in $dir" >&2
+            exit 1
+        fi
+    fi
+    # Ninja's own status line, "[finished/total] ", whatever the caller's NINJA_STATUS.
+    if ! NINJA_STATUS='[%f/%t] ' cmake --build "$dir" --target antena antena_drawing 2>&1 |
+        build_progress "building antena" "$dir/setup.log"; then
         cat "$dir/setup.log" >&2
         echo "build failed in $dir" >&2
         exit 1
+    fi
+}
+
+# shown_directory DIR: DIR as the user would type it from here, with a slash.
+shown_directory() {
+    local dir=${1%/}
+    case $dir in "$PWD"/*) dir=${dir#"$PWD"/} ;; esac
+    printf '%s/' "$dir"
+}
+
+# build_progress LABEL LOG: ninja's output, from standard input, appended to LOG; its
+# "[N/M] " lines as "LABEL (N/M) ..." on standard error once the build has taken a second:
+# on a terminal one line, rewritten at each step, otherwise a line a second at most and the
+# last step's. A build done within the second says nothing.
+build_progress() {
+    local label=$1 log=$2 line count="" said="" now start last=0 tty=0
+    [ -t 2 ] && tty=1
+    start=${EPOCHREALTIME/[.,]/}
+    while IFS= read -r line; do
+        printf '%s\n' "$line" >>"$log"
+        [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] || continue
+        count="${BASH_REMATCH[1]}/${BASH_REMATCH[2]}"
+        now=${EPOCHREALTIME/[.,]/}
+        [ $((now - start)) -ge 1000000 ] || continue
+        if [ "$tty" = 1 ]; then
+            printf '\r%s (%s) ...' "$label" "$count" >&2
+            said=$count
+        elif [ $((now - last)) -ge 1000000 ]; then
+            printf '%s (%s) ...\n' "$label" "$count" >&2
+            said=$count last=$now
+        fi
+    done
+    [ -n "$said" ] || return 0
+    if [ "$tty" = 1 ]; then
+        printf '\n' >&2
+    elif [ "$said" != "$count" ]; then
+        printf '%s (%s) ...\n' "$label" "$count" >&2
     fi
 }
 

@@ -3,7 +3,7 @@
 // frame, typed key to its echo, processor time while it waits for a key, and peak memory.
 //
 //   antena_pty_bench [--antena PATH] [--idle SECONDS] [--keys N] [--starts N]
-//                    [--chime SECONDS] [--dump FILE]
+//                    [--dialogues N] [--chime SECONDS] [--dump FILE]
 //
 // Every read has a deadline, so a program that stops answering ends the run with a message
 // instead of hanging it; the child is killed whenever the bench leaves early.
@@ -347,6 +347,7 @@ struct Options {
     double idleSeconds = 10;
     int keys = 200;
     int starts = 100;
+    int dialogues = 10; // whole dialogues per mode (and of the peer) for peak memory
     double chimeSeconds = 1.5;
     std::string dump;
     std::vector<SoundMode> modes{std::begin(allModes), std::end(allModes)};
@@ -379,6 +380,8 @@ Options parse(int argc, char** argv) {
             o.keys = std::stoi(value());
         else if (a == "--starts")
             o.starts = std::stoi(value());
+        else if (a == "--dialogues")
+            o.dialogues = std::stoi(value());
         else if (a == "--chime")
             o.chimeSeconds = std::stod(value());
         else if (a == "--dump")
@@ -399,7 +402,8 @@ Options parse(int argc, char** argv) {
         } else
             throw Failure(
                 "usage: antena_pty_bench [--antena PATH] [--peer PATH|''] [--idle SECONDS] "
-                "[--keys N] [--starts N] [--chime SECONDS] [--modes mnd] [--dump FILE]");
+                "[--keys N] [--starts N] [--dialogues N] [--chime SECONDS] [--modes mnd] "
+                "[--dump FILE]");
     }
     o.antena = std::filesystem::absolute(o.antena).string();
     if (!o.peer.empty()) o.peer = std::filesystem::absolute(o.peer).string();
@@ -628,8 +632,9 @@ std::string fmt(const char* format, double a, double b = 0, double c = 0) {
 int run(const Options& o) {
     if (access(o.antena.c_str(), X_OK) != 0) throw Failure("not executable: " + o.antena);
     TempDir dir;
-    std::printf("program: %s (pty 80x25, TERM=xterm-256color, %d starts per mode, %.0f s idle)\n",
-                o.antena.c_str(), o.starts, o.idleSeconds);
+    std::printf("program: %s (pty 80x25, TERM=xterm-256color, %d starts and %d dialogues per "
+                "mode, %.0f s idle)\n",
+                o.antena.c_str(), o.starts, std::max(1, o.dialogues), o.idleSeconds);
     if (std::filesystem::exists("/dev/snd"))
         std::printf("note: /dev/snd exists; \"no device\" may have found one\n");
 
@@ -637,6 +642,7 @@ int run(const Options& o) {
         SoundMode mode;
         Dialogue d;
         std::vector<double> startsMs, catMs;
+        std::vector<double> hwmKb; // of every whole dialogue
     };
     // cat writes the same first frame, the same way, one run after each start: on a machine
     // whose load changes, both see the same load.
@@ -646,7 +652,7 @@ int run(const Options& o) {
     std::vector<ModeResult> results;
     for (SoundMode mode : o.modes) {
         const auto env = childEnvironment(mode);
-        ModeResult r{mode, dialogue(o.antena, env, dir.path(), o, true), {}, {}};
+        ModeResult r{mode, dialogue(o.antena, env, dir.path(), o, true), {}, {}, {}};
         if (firstFrame.empty()) {
             firstFrame = r.d.firstFrame;
             std::ofstream(file, std::ios::binary) << firstFrame;
@@ -656,11 +662,18 @@ int run(const Options& o) {
             if (i > 0) r.startsMs.push_back(startOnce(o.antena, dir.path(), env).second);
             r.catMs.push_back(catOnce(file, firstFrame.size(), dir.path(), catEnv));
         }
+        // Where the libraries land decides how much of them is mapped around the pages
+        // touched: the peak differs from run to run, so it is taken over several.
+        r.hwmKb.push_back(static_cast<double>(r.d.hwmKb));
+        for (int i = 1; i < o.dialogues; ++i)
+            r.hwmKb.push_back(
+                static_cast<double>(dialogue(o.antena, env, dir.path(), o, false).hwmKb));
         const Spread s = spread(r.startsMs);
         std::printf("%s: first frame %.3f / %.3f / %.3f ms (min/median/max), cat median %.3f ms, "
-                    "idle %lld wake-ups, peak %ld kB, exit status %d\n",
+                    "idle %lld wake-ups, peak median %.0f kB of %zu, exit status %d\n",
                     modeName(mode), s.min, s.median, s.max, median(r.catMs),
-                    delta(r.d.idleBefore, r.d.idleAfter).wakeups, r.d.hwmKb, r.d.exitStatus);
+                    delta(r.d.idleBefore, r.d.idleAfter).wakeups, median(r.hwmKb), r.hwmKb.size(),
+                    r.d.exitStatus);
         results.push_back(std::move(r));
     }
     if (results.empty()) return 0;
@@ -669,6 +682,7 @@ int run(const Options& o) {
 
     // The ncurses peer through the same dialogue.
     std::optional<Dialogue> peer;
+    std::vector<double> peerHwmKb;
     if (!o.peer.empty() && access(o.peer.c_str(), X_OK) == 0) {
         auto env = childEnvironment(SoundMode::muted);
         const std::string terminfo = terminfoWithoutAlternateScreen(dir.path());
@@ -679,6 +693,10 @@ int run(const Options& o) {
                 "note: no private terminfo; the peer's bytes include the alternate screen\n");
         Options quick = o;
         peer = dialogue(o.peer, env, dir.path(), quick, false);
+        peerHwmKb.push_back(static_cast<double>(peer->hwmKb));
+        for (int i = 1; i < o.dialogues; ++i)
+            peerHwmKb.push_back(
+                static_cast<double>(dialogue(o.peer, env, dir.path(), quick, false).hwmKb));
     }
 
     std::printf("\n| Figure |");
@@ -711,6 +729,14 @@ int run(const Options& o) {
                                      [&](double ms) { return ms > 2 * cat; });
         return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.startsMs.size()));
     });
+    // The floor's own tail under the same load: a start over 2x is the program's only where
+    // cat has none.
+    row("`cat` runs over 2x that median", [](const ModeResult& r) {
+        const double cat = median(r.catMs);
+        const auto n =
+            std::count_if(r.catMs.begin(), r.catMs.end(), [&](double ms) { return ms > 2 * cat; });
+        return fmt("%.0f of %.0f", static_cast<double>(n), static_cast<double>(r.catMs.size()));
+    });
     row("wake-ups waiting at the prompt (all threads)", [&](const ModeResult& r) {
         const CpuDelta w = delta(r.d.idleBefore, r.d.idleAfter);
         return fmt("%.0f in %.0f s", static_cast<double>(w.wakeups), o.idleSeconds) +
@@ -722,10 +748,24 @@ int run(const Options& o) {
         return fmt("%.0f / %.3f ms", ticks,
                    delta(r.d.idleBefore, r.d.idleAfter).scheduledSeconds * 1e3);
     });
-    row("peak memory (VmHWM), MB",
-        [](const ModeResult& r) { return fmt("%.2f", static_cast<double>(r.d.hwmKb) / 1024.0); });
+    row("peak memory of the whole dialogue (VmHWM), MB (min / median / max)",
+        [](const ModeResult& r) {
+            const Spread m = spread(r.hwmKb);
+            return fmt("%.2f / %.2f / %.2f", m.min / 1024, m.median / 1024, m.max / 1024);
+        });
+    if (!peerHwmKb.empty()) {
+        const Spread p = spread(peerHwmKb);
+        row("the ncurses peer's, same dialogue, MB (min / median / max)", [&](const ModeResult&) {
+            return fmt("%.2f / %.2f / %.2f", p.min / 1024, p.median / 1024, p.max / 1024);
+        });
+        row("antena / the peer, medians",
+            [&](const ModeResult& r) { return fmt("**%.2f**", median(r.hwmKb) / p.median); });
+    }
     row("shared libraries mapped",
         [](const ModeResult& r) { return fmt("%.0f", static_cast<double>(r.d.libraries)); });
+    if (peer)
+        row("the ncurses peer's",
+            [&](const ModeResult&) { return fmt("%.0f", static_cast<double>(peer->libraries)); });
     row("typed key to echo, us (median / p90)", [](const ModeResult& r) {
         return fmt("%.0f / %.0f", median(r.d.echoUs), percentile(r.d.echoUs, 90));
     });

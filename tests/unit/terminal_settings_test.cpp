@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -268,6 +270,53 @@ TEST(LocaleCharset, CodesetNames) {
         EXPECT_EQ(set.word(half) & 0xFF, static_cast<std::uint32_t>(c.halfByte)) << c.codeset;
     }
     EXPECT_EQ(outputCharsetFor("UTF-8", true).word(box), (1u << 24) | '-');
+}
+
+// The locale's codeset from the environment, by the C library's precedence (LC_ALL, then
+// LC_CTYPE, then LANG), a locale the system lacks read as the C locale's; the program's own
+// locale is left as it was.
+TEST(LocaleCharset, CodesetOfTheEnvironmentsLocale) {
+    if (locale_t probe = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr))
+        freelocale(probe);
+    else
+        GTEST_SKIP() << "this system has no C.UTF-8 locale";
+    const char* const names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    const char* const ascii = "ANSI_X3.4-1968";
+    const struct {
+        const char *all, *ctype, *lang; // nullptr: not set
+        const char* codeset;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, ascii},
+        {nullptr, nullptr, "C.UTF-8", "UTF-8"},
+        {nullptr, "C.UTF-8", "C", "UTF-8"},
+        {nullptr, "C", "C.UTF-8", ascii},
+        {"C.UTF-8", "C", "C", "UTF-8"},
+        {"C", "C.UTF-8", "C.UTF-8", ascii},
+        {"no_SUCH.locale-here", nullptr, nullptr, ascii},
+        {nullptr, nullptr, "no_SUCH.locale-here", ascii},
+    };
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const auto& c : cases) {
+        const char* values[] = {c.all, c.ctype, c.lang};
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            values[i] ? ::setenv(names[i], values[i], 1) : ::unsetenv(names[i]);
+        const std::string label = std::string("LC_ALL=") + (c.all ? c.all : "(unset)") +
+                                  " LC_CTYPE=" + (c.ctype ? c.ctype : "(unset)") +
+                                  " LANG=" + (c.lang ? c.lang : "(unset)");
+        EXPECT_EQ(localeCodeset(), c.codeset) << label;
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before) << label;
+    }
+    for (const Saved& s : saved)
+        s.value ? ::setenv(s.name, s.value->c_str(), 1) : ::unsetenv(s.name);
 }
 
 // Other sets through iconv, where the C library has their converters: KOI8-R has the box

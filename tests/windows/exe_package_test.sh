@@ -54,5 +54,23 @@ fi
 out=$(tr -d '\r' <<<"$out")
 grep -q '^License MIT' <<<"$out" || fail "--version names no licence: $out"
 if grep -q 'Press any key' <<<"$out"; then fail "a piped run asked for a key"; fi
+
+# README.txt names every option this edition's --help shows, long and short.
+# shellcheck disable=SC2016 # expanded by the inner shell
+if help=$(cd "$top" && timeout 60 bash -c 'source "$1" && wine_started ./antena.exe --help' \
+              _ "$wine_env" </dev/null); then
+    help=$(tr -d '\r' <<<"$help")
+    sed -nE 's/^  ((-[A-Za-z]), )?(--[a-z][a-z-]*).*/\2 \3/p' <<<"$help" | tr ' ' '\n' |
+        sed '/^$/d' | sort -u >"$unpacked/options"
+    [ "$(wc -l <"$unpacked/options")" -ge 8 ] ||
+        fail "the help shows few options: $(tr '\n' ' ' <"$unpacked/options")"
+    readme=$(tr -d '\r' <"$top/README.txt")
+    while read -r option; do
+        grep -qE -- "(^|[^a-zA-Z-])$option([^a-zA-Z-]|$)" <<<"$readme" ||
+            fail "README.txt does not name $option, which the help shows"
+    done <"$unpacked/options"
+else
+    fail "antena.exe --help failed"
+fi
 [ "$problems" -eq 0 ] || exit 1
-echo "antena.exe: stripped, versioned, with icon, two imports; the zip's texts in CRLF; no wait on a pipe"
+echo "antena.exe: stripped, versioned, with icon, two imports; the zip's texts in CRLF; no wait on a pipe; every option of its help in README.txt"
