@@ -22,47 +22,35 @@
     const drawn = cells.drawnCell(cell);
     const textBox = cells.layOut(screen, canvases, cell, drawn, dpr);
     // Black first: a blank cell on black is then already drawn. The rest goes in runs of the
-    // same cell (a line, a row of dots): each kind of cell is painted once, repeated as long
-    // as its longest run, and each run put with one call.
+    // same cell (a line, a row of dots), which the build found: each kind of cell is painted
+    // once, repeated as long as its longest run, and each run put with one call.
     const [base, overlay] = canvases.map(canvas => canvas.getContext('2d'));
     base.fillStyle = '#000';
     base.fillRect(0, 0, canvases[0].width, canvases[0].height);
     const words = cells.pixelWords(first.palette);
-    const empty = new Uint8Array(256);
-    used.forEach((character, i) => { empty[character] = subset.subarray(i * glyphBytes, (i + 1) * glyphBytes).every(b => b === 0) ? 1 : 0; });
-    const runs = [], longest = new Map();
-    for (let r = 0; r < cells.rows; ++r) {
-        for (let c = 0; c < cells.columns;) {
-            const i = 2 * (r * cells.columns + c), attribute = storage[i + 1];
-            if ((attribute & 0xf0) === 0 && empty[storage[i]] === 1) { ++c; continue; }
-            let n = 1;
-            while (c + n < cells.columns && storage[i + 2 * n] === storage[i] && storage[i + 2 * n + 1] === attribute) ++n;
-            const key = (storage[i] << 8) | attribute;
-            runs.push({ r, c, n, key });
-            longest.set(key, Math.max(n, longest.get(key) ?? 0));
-            c += n;
-        }
-    }
     const { width: w, height: h } = drawn;
-    const strips = new Map();
+    const strip = (cell, n) => {
+        const image = new ImageData(w * n, h), pixels = new Uint32Array(image.data.buffer);
+        for (let y = 0, at = 0; y < h; ++y, at += w * n) {
+            pixels.set(cell.subarray(y * w, (y + 1) * w), at);
+            for (let done = w; done < w * n; done *= 2) pixels.copyWithin(at + done, at, at + Math.min(done, w * n - done));
+        }
+        return image;
+    };
+    const kinds = bytes(first.kinds), strips = [];
     let blinking = false;
-    for (const [key, n] of longest) {
+    for (let k = 0; k < kinds.length; k += 3) {
+        const character = kinds[k], attribute = kinds[k + 1], n = kinds[k + 2];
         const one = [new Uint32Array(w * h), new Uint32Array(w * h)];
-        cells.paintCell(one[0], one[1], w, 0, 0, drawn, glyphs, words, key >> 8, key & 0xff);
-        const [baseStrip, overlayStrip] = one.map(cell => {
-            const strip = new ImageData(w * n, h), pixels = new Uint32Array(strip.data.buffer);
-            for (let y = 0, at = 0; y < h; ++y, at += w * n) {
-                pixels.set(cell.subarray(y * w, (y + 1) * w), at);
-                for (let done = w; done < w * n; done *= 2) pixels.copyWithin(at + done, at, at + Math.min(done, w * n - done));
-            }
-            return strip;
-        });
-        const blinks = (key & 0x80) !== 0;
+        cells.paintCell(one[0], one[1], w, 0, 0, drawn, glyphs, words, character, attribute);
+        // The blinking layer is clear but where a glyph blinks: only those are put there.
+        const blinks = (attribute & 0x80) !== 0;
         blinking ||= blinks;
-        strips.set(key, { baseStrip, overlayStrip: blinks ? overlayStrip : null });
+        strips.push({ baseStrip: strip(one[0], n), overlayStrip: blinks ? strip(one[1], n) : null });
     }
-    for (const { r, c, n, key } of runs) {
-        const { baseStrip, overlayStrip } = strips.get(key);
+    const runs = bytes(first.runs);
+    for (let i = 0; i < runs.length; i += 4) {
+        const r = runs[i], c = runs[i + 1], n = runs[i + 2], { baseStrip, overlayStrip } = strips[runs[i + 3]];
         base.putImageData(baseStrip, c * w, r * h, 0, 0, n * w, h);
         if (overlayStrip) overlay.putImageData(overlayStrip, c * w, r * h, 0, 0, n * w, h);
     }
