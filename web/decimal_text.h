@@ -179,8 +179,19 @@ inline std::from_chars_result readDecimal(const char* first, const char* last, d
             p = q;
         }
     }
-    const std::string text(first, p);
-    const double read = std::strtod(text.c_str(), nullptr);
+    // strtod reads to a NUL: the number is copied out, on the stack unless it is long.
+    const auto length = static_cast<std::size_t>(p - first);
+    char shortText[64];
+    std::string longText;
+    const char* text = shortText;
+    if (length < sizeof shortText) {
+        std::memcpy(shortText, first, length);
+        shortText[length] = '\0';
+    } else {
+        longText.assign(first, p);
+        text = longText.c_str();
+    }
+    const double read = std::strtod(text, nullptr);
     if (std::isinf(read) || (read == 0 && nonZero)) return {p, std::errc::result_out_of_range};
     value = read;
     return {p, std::errc{}};

@@ -158,6 +158,9 @@ TEST(DecimalText, ReadingIsTheLibrarysOnEveryForm) {
                              "2.4703282292062328e-324",
                              "2.4703282292062327e-324"})
         expectSameReading(text);
+    // Longer than any short copy: 0.1 with 100 digits more, and 1 with 400 zeros after it.
+    expectSameReading("0.1" + std::string(100, '0') + "1e-2x");
+    expectSameReading("1" + std::string(400, '0') + ".5e-400");
 }
 
 TEST(DecimalText, ReadingRandomNumbersIsTheLibrarys) {

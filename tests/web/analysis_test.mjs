@@ -205,7 +205,7 @@ test('an entry the analysis refuses, a simulator that never ends, a module that 
     // nec2c starts on the deck and never ends: the run's limit (shortened here) ends it.
     const hang = "onmessage = ({ data }) => postMessage({ id: data.id, started: true });";
     const hung = await openPage(browser.context, `${server.url}?f=14.2&no-offline&mute`,
-        () => { window.antenaAnalysisLimits = { runLimitMs: 1500 }; });
+        () => { window.antenaAnalysisOptions = { runLimitMs: 1500 }; });
     await hung.page.route('**/nec2c-worker.js', route => route.fulfill({ contentType: 'text/javascript', body: hang }));
     await resultsShown(hung.page);
     await hung.page.click('#analyze');
@@ -332,6 +332,24 @@ test('the panel at every window size: its texts scroll sideways in their own box
     await page.close();
 });
 
+// Until the offline copy holds every one of the files (asked again and again: a wait for a
+// promise in the page would not wait).
+async function waitForKept(page, names) {
+    const deadline = Date.now() + 15000;
+    for (;;) {
+        const kept = await page.evaluate(async () => {
+            const found = [];
+            for (const name of await caches.keys())
+                for (const request of await (await caches.open(name)).keys()) found.push(new URL(request.url).pathname.slice(1));
+            return found;
+        });
+        const missing = names.filter(n => !kept.includes(n));
+        if (missing.length === 0) return;
+        if (Date.now() > deadline) assert.fail(`the offline copy never kept ${missing.join(', ')}`);
+        await page.waitForTimeout(100);
+    }
+}
+
 test('the first visit fetches none of the analysis\'s files; after one analysis the page analyses offline', async () => {
     const requested = stats => analysisFiles.filter(name => stats.paths.includes(`/${name}`));
     // A visit, its offline copy installed, an entry: nothing of the analysis.
@@ -347,6 +365,7 @@ test('the first visit fetches none of the analysis\'s files; after one analysis 
         await page.click('#analyze');
         assert.equal((await finished(page)).state, 'done');
         assert.deepEqual(requested(first.stats).sort(), [...analysisFiles].sort());
+        await waitForKept(page, analysisFiles);
         // The network gone: the page, and an analysis of another entry, from the copy.
         first.close();
         await visitor.context.setOffline(true);
@@ -368,12 +387,7 @@ test('the first visit fetches none of the analysis\'s files; after one analysis 
     try {
         const { page, errors } = await openPage(linked.context, `${second.url}?f=14.2&analyze&mute`);
         assert.equal((await finished(page)).state, 'done');
-        await page.waitForFunction(async names => {
-            const kept = new Set();
-            for (const name of await caches.keys())
-                for (const request of await (await caches.open(name)).keys()) kept.add(new URL(request.url).pathname.slice(1));
-            return names.every(n => kept.has(n));
-        }, analysisFiles, { timeout: 15000, polling: 200 });
+        await waitForKept(page, analysisFiles);
         second.close();
         await linked.context.setOffline(true);
         await page.goto(`${second.url}?f=7.1&analyze&mute`);

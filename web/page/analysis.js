@@ -170,25 +170,36 @@ const failureOf = result => result.stderr.split('\n').find(line => line.trim() !
     `antena --analyze ended with status ${result.status}`;
 
 let session = null;
-let sessionEntry = null;
+let sessionEntry = null; // whose runs the session holds; null: none yet
 let generation = 0;
+
+function preparedSession() {
+    // (The tests shorten the limits, the benchmarks set the workers.)
+    session ??= new AnalysisSession(globalThis.antenaAnalysisOptions ?? {});
+    session.prepare();
+    return session;
+}
+
+// The analysis's module and nec2c's start loading now, for an analysis asked for before the
+// results are there (?analyze).
+export function prepare() {
+    preparedSession();
+}
 
 // The analysis of `entry` (as typed on the screen) shown below it; a new one ends one under way.
 // `announce` is the page's live region; `focus`: the keyboard goes to the panel.
 export async function analyse(entry, { announce = null, focus = false } = {}) {
     const ticket = ++generation;
+    performance.mark('antena:analysis-asked'); // for the benchmarks
     const live = () => ticket === generation;
     const say = text => { if (announce && live()) announce.textContent = text; };
     const p = makePanel();
-    if (session && sessionEntry !== entry) {
+    if (session && sessionEntry !== null && sessionEntry !== entry) {
         session.close();
         session = null;
     }
-    // (The tests shorten the limits.)
-    session ??= new AnalysisSession(globalThis.antenaAnalysisLimits ?? {});
+    const own = preparedSession();
     sessionEntry = entry;
-    const own = session;
-    own.prepare();
     for (const url of p.urls) URL.revokeObjectURL(url);
     p.urls = [];
     p.entry = entry;
@@ -229,14 +240,19 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
     try {
         const has = await own.options(['--swr-plot', '--optimize']);
         if (!live()) return;
-        // What needs no simulation first: the deck and the cut list.
-        const [deck, metric, imperial, csvMetric, csvImperial] = [
-            await command(['--nec']),
-            await command(['--build-sheet']),
-            await command(['--build-sheet', '--units', 'imperial']),
-            await command(['--build-sheet', '--csv']),
-            await command(['--build-sheet', '--csv', '--units', 'imperial']),
-        ];
+        // The report first, whose nec2c runs take longest; what needs no simulation (the deck
+        // and the cut list) meanwhile.
+        const plots = ['/pattern.svg', ...(has['--swr-plot'] ? ['/swr.svg'] : [])];
+        const reported = command(['--analyze', '--pattern', '/pattern.svg',
+            ...(has['--swr-plot'] ? ['--swr-plot', '/swr.svg'] : [])], plots);
+        reported.catch(() => {}); // said when it is waited for, below
+        const [deck, metric, imperial, csvMetric, csvImperial] = await Promise.all([
+            command(['--nec']),
+            command(['--build-sheet']),
+            command(['--build-sheet', '--units', 'imperial']),
+            command(['--build-sheet', '--csv']),
+            command(['--build-sheet', '--csv', '--units', 'imperial']),
+        ]);
         if (!live()) return;
         if (deck.status === 0) p.texts.deck = deck.stdout;
         p.texts.sheet = { metric: metric.stdout, imperial: imperial.stdout };
@@ -246,9 +262,7 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
         p.saveDeck.disabled = !p.texts.deck;
         p.saveSheet.disabled = !p.texts.csv.metric;
 
-        const plots = ['/pattern.svg', ...(has['--swr-plot'] ? ['/swr.svg'] : [])];
-        const analysed = await command(['--analyze', '--pattern', '/pattern.svg',
-            ...(has['--swr-plot'] ? ['--swr-plot', '/swr.svg'] : [])], plots);
+        const analysed = await reported;
         if (!live()) return;
         p.report.textContent = analysed.stdout;
         if (analysed.status !== 0) {
@@ -262,6 +276,8 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
             p.swrFigure.hidden = false;
         }
         p.section.dataset.state = 'reported';
+        // The report's row and the plots on the screen (for the benchmarks).
+        p.patterns.decode().then(() => { if (live()) performance.mark('antena:analysis-reported'); }).catch(() => {});
         const figures = headline(analysed.stdout);
         say(figures ? words.headline(entry, figures) : words.finished(entry));
 
@@ -278,6 +294,7 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
         p.match.textContent = matched.stdout.startsWith(own0) ? matched.stdout.slice(own0.length) : matched.stdout;
         p.progress.textContent = words.done(runs, ((performance.now() - started) / 1000).toFixed(1));
         p.section.dataset.state = 'done';
+        performance.mark('antena:analysis-done');
         say(words.matched);
         if (has['--optimize']) p.optimize.hidden = false;
     } catch (error) {

@@ -40,12 +40,13 @@ function followWindow(layout, screen) {
 function offerAnalysis(hooks) {
     const button = document.getElementById('analyze');
     let entry = null, asked = params.has('analyze');
-    const run = focus => import('./analysis.js')
-        .then(panel => {
-            hooks.analysis = panel;
-            return panel.analyse(entry, { announce: document.getElementById('announce'), focus });
-        })
-        .catch(error => { statusLine.textContent = words.analysisFailed(error.message || error); });
+    const panel = () => import('./analysis.js').then(module => (hooks.analysis = module));
+    const failed = error => { statusLine.textContent = words.analysisFailed(error.message || error); };
+    const run = focus => panel()
+        .then(module => module.analyse(entry, { announce: document.getElementById('announce'), focus }))
+        .catch(failed);
+    // Asked for by the address: its files load while the program types the entry.
+    if (asked) panel().then(module => module.prepare()).catch(failed);
     // From the keyboard the focus goes to the analysis; a click leaves it on the screen.
     button.addEventListener('click', event => run(event.detail === 0));
     return {
