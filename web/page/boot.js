@@ -22,12 +22,44 @@
     const drawn = cells.drawnCell(cell);
     const textBox = cells.layOut(screen, canvases, cell, drawn, dpr);
     // Black first: a blank cell on black is then already drawn. The rest goes in runs of the
-    // same cell (a line, a row of dots), which the build found: each kind of cell is painted
-    // once, repeated as long as its longest run, and each run put with one call.
+    // same cell (a line, a row of dots): each kind of cell is painted once, repeated as long
+    // as its longest run, and each run put with one call.
     const [base, overlay] = canvases.map(canvas => canvas.getContext('2d'));
     base.fillStyle = '#000';
     base.fillRect(0, 0, canvases[0].width, canvases[0].height);
     const words = cells.pixelWords(first.palette);
+    const empty = new Uint8Array(256);
+    for (let i = 0; i < used.length; ++i) {
+        let blank = 1;
+        for (let b = i * glyphBytes, end = b + glyphBytes; b < end && blank; ++b) if (subset[b] !== 0) blank = 0;
+        empty[used[i]] = blank;
+    }
+    // The runs along each row (row, column, length, kind), each kind of cell (its character
+    // and attribute) once, with its longest run.
+    const kindOf = new Int16Array(65536).fill(-1), kinds = [], runs = [];
+    for (let r = 0, i = 0; r < cells.rows; ++r) {
+        for (let c = 0; c < cells.columns;) {
+            const character = storage[i], attribute = storage[i + 1];
+            if ((attribute & 0xf0) === 0 && empty[character] === 1) {
+                ++c;
+                i += 2;
+                continue;
+            }
+            let n = 1;
+            while (c + n < cells.columns && storage[i + 2 * n] === character && storage[i + 2 * n + 1] === attribute) ++n;
+            const key = (character << 8) | attribute;
+            let kind = kindOf[key];
+            if (kind < 0) {
+                kind = kindOf[key] = kinds.length;
+                kinds.push({ character, attribute, longest: n });
+            } else if (kinds[kind].longest < n) {
+                kinds[kind].longest = n;
+            }
+            runs.push(r, c, n, kind);
+            c += n;
+            i += 2 * n;
+        }
+    }
     const { width: w, height: h } = drawn;
     const strip = (cell, n) => {
         const image = new ImageData(w * n, h), pixels = new Uint32Array(image.data.buffer);
@@ -37,18 +69,16 @@
         }
         return image;
     };
-    const kinds = bytes(first.kinds), strips = [];
+    const strips = [];
     let blinking = false;
-    for (let k = 0; k < kinds.length; k += 3) {
-        const character = kinds[k], attribute = kinds[k + 1], n = kinds[k + 2];
+    for (const { character, attribute, longest } of kinds) {
         const one = [new Uint32Array(w * h), new Uint32Array(w * h)];
         cells.paintCell(one[0], one[1], w, 0, 0, drawn, glyphs, words, character, attribute);
         // The blinking layer is clear but where a glyph blinks: only those are put there.
         const blinks = (attribute & 0x80) !== 0;
         blinking ||= blinks;
-        strips.push({ baseStrip: strip(one[0], n), overlayStrip: blinks ? strip(one[1], n) : null });
+        strips.push({ baseStrip: strip(one[0], longest), overlayStrip: blinks ? strip(one[1], longest) : null });
     }
-    const runs = bytes(first.runs);
     for (let i = 0; i < runs.length; i += 4) {
         const r = runs[i], c = runs[i + 1], n = runs[i + 2], { baseStrip, overlayStrip } = strips[runs[i + 3]];
         base.putImageData(baseStrip, c * w, r * h, 0, 0, n * w, h);
