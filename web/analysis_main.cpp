@@ -4,6 +4,7 @@
 // the plots it writes, are files of the module's in-memory file system, which the worker
 // reads when the pass is done.
 
+#include "analysis/nec_output.h"
 #include "app/command_front.h"
 #include "web/analysis_runs.h"
 #include "web/page_files.h"
@@ -88,9 +89,15 @@ EMSCRIPTEN_KEEPALIVE void antena_analysis_record(const char* deck, int status, c
     antena::ReportedRun run;
     if (status >= 0) run.status = status;
     run.output.assign(output, static_cast<std::size_t>(outputSize));
-    run.errors = errors;
+    run.errors = errors; // NUL-ended: cut at the bound by the worker, like the output
     run.failure = failure;
     antena::book.record(deck, std::move(run));
+}
+
+// The most of a run's output or standard error worth handing over: one byte past it is
+// enough to tell it is too large.
+EMSCRIPTEN_KEEPALIVE int antena_analysis_longest_output() {
+    return static_cast<int>(antena::longestSimulatorOutput);
 }
 
 EMSCRIPTEN_KEEPALIVE void antena_analysis_forget() {

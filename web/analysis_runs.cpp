@@ -1,7 +1,9 @@
 #include "web/analysis_runs.h"
 
+#include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
 
+#include <string_view>
 #include <utility>
 
 namespace antena {
@@ -9,28 +11,28 @@ namespace {
 
 // The last line with text in it, as nec2c wrote it (whoever shows it escapes it), cut to a
 // length a message line can hold.
-std::string lastLine(const std::string& text) {
-    constexpr std::size_t longest = 200;
+std::string lastLine(std::string_view text) {
     const std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos) return {};
-    std::size_t start = text.find_last_of('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    start = text.find_first_not_of(" \t", start);
-    std::string line = text.substr(start, end + 1 - start);
-    if (line.size() > longest) line = line.substr(0, longest) + "...";
-    return line;
+    if (end == std::string_view::npos) return {};
+    const std::size_t start = text.find_last_of('\n', end);
+    return quotedLine(text.substr(start == std::string_view::npos ? 0 : start + 1));
 }
 
 } // namespace
 
 Result<std::string> runOutput(const ReportedRun& run) {
     if (!run.status) return Failure{run.failure.empty() ? "nec2c gave no result" : run.failure};
+    // A text past the bound is not read, as the terminal's simulator refuses it.
+    const bool tooLarge = run.output.size() > longestSimulatorOutput;
     if (*run.status != 0) {
-        std::string why = lastLine(run.output);
-        if (why.empty()) why = lastLine(run.errors);
+        std::string why = tooLarge ? std::string() : lastLine(run.output);
+        if (why.empty() && run.errors.size() <= longestSimulatorOutput) why = lastLine(run.errors);
         return Failure{"nec2c failed (exit status " + std::to_string(*run.status) + ")" +
                        (why.empty() ? "" : ": " + why)};
     }
+    if (tooLarge)
+        return Failure{"cannot read the simulator's output: it is larger than " +
+                       std::to_string(longestSimulatorOutput / (1024 * 1024)) + " MiB"};
     return run.output;
 }
 

@@ -3,6 +3,7 @@
 // them) before the next pass; the last pass must write what the terminal's analysis writes
 // with nec2c waited for run by run.
 #include "analysis/nec_deck.h"
+#include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
 #include "app/analysis_mode.h"
 #include "app/command_line.h"
@@ -217,6 +218,23 @@ TEST(BookedSimulator, StatusAndLastWordsAsTheTerminalSaysThem) {
         {{2, longLine, "", ""},
          false,
          "nec2c failed (exit status 2): " + longLine.substr(0, 200) + "..."},
+        // Cut before a character it would split, as every quoted line is.
+        {{3, std::string(199, 'x') + "\xc3\xa9tail", "", ""},
+         false,
+         "nec2c failed (exit status 3): " + std::string(199, 'x') + "..."},
+        // Past the bound, an output is refused, and not quoted: the words come from stderr.
+        {{0, std::string(longestSimulatorOutput + 1, 'x'), "", ""},
+         false,
+         "cannot read the simulator's output: it is larger than 32 MiB"},
+        {{0, std::string(longestSimulatorOutput, 'x'), "", ""},
+         true,
+         std::string(longestSimulatorOutput, 'x')},
+        {{4, std::string(longestSimulatorOutput + 1, 'x'), "nec2c: out of memory\n", ""},
+         false,
+         "nec2c failed (exit status 4): nec2c: out of memory"},
+        {{5, "", std::string(longestSimulatorOutput + 1, 'x'), ""},
+         false,
+         "nec2c failed (exit status 5)"},
         {{std::nullopt, "OUTPUT", "", "nec2c did not finish within 120 s"},
          false,
          "nec2c did not finish within 120 s"},
@@ -224,8 +242,8 @@ TEST(BookedSimulator, StatusAndLastWordsAsTheTerminalSaysThem) {
     };
     for (const Case& c : cases) {
         const Result<std::string> r = runOutput(c.run);
-        ASSERT_EQ(r.ok(), c.ok) << c.said;
-        EXPECT_EQ(r ? *r : r.message(), c.said);
+        ASSERT_EQ(r.ok(), c.ok) << c.said.substr(0, 80);
+        EXPECT_TRUE((r ? *r : r.message()) == c.said) << c.said.substr(0, 80);
         if (!r) {
             EXPECT_FALSE(r.failure().simulatorMissing);
         }

@@ -69,9 +69,12 @@ function pass(m, args, files) {
 }
 
 function record(m, runs) {
+    // A byte past the bound tells the module the text is too large; the rest is not copied.
+    const most = m._antena_analysis_longest_output() + 1;
+    const bounded = text => encoder.encode((text ?? '').slice(0, most)).subarray(0, most);
     for (const run of runs) {
-        const output = encoder.encode(run.output ?? '');
-        const texts = [encoder.encode(run.deck), output, encoder.encode(run.stderr ?? ''),
+        const output = bounded(run.output);
+        const texts = [encoder.encode(run.deck), output, bounded(run.stderr),
             encoder.encode(run.failure ?? '')].map(bytes => put(m, bytes));
         try {
             const status = Number.isInteger(run.status) ? run.status : -1;
