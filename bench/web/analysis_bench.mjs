@@ -5,13 +5,17 @@
 // antena:analysis-reported, the plot decoded) and to the match shown (antena:analysis-done);
 // also from the moment the analysis was asked for (antena:analysis-asked: the results are on
 // the screen), with nec2c's runs on one worker and on one per processor, and offline after
-// one visit (the service worker's copy). Prints min / median / max in ms and each median's
-// ratio to the terminal's. Nothing here passes or fails.
+// one visit (the service worker's copy). Beside them, the floor: nec2c alone on the deck of
+// `antena --nec 14.2` as a process (the analysis makes that run and one more, at once). Prints
+// min / median / max in ms and each median's ratio to the terminal's and to nec2c's.
+// Nothing here passes or fails.
 //
 //   node bench/web/analysis_bench.mjs [SITE_DIR] [ANTENA] [RUNS]   (after scripts/build_web.sh
 //                                                 and npm ci in tests/web; RUNS: 10)
 import { spawnSync } from 'node:child_process';
-import { resolve } from 'node:path';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { serve, launchBrowser } from '../../tests/web/harness.mjs';
 
@@ -27,13 +31,18 @@ const stats = values => {
 };
 const fmt = x => x.toFixed(1).padStart(8);
 
-function processMs(args) {
+function processMs(args, program = antena) {
     const start = performance.now();
-    const run = spawnSync(antena, args, { encoding: 'utf8' });
+    const run = spawnSync(program, args, { encoding: 'utf8' });
     const ms = performance.now() - start;
-    if (run.status !== 0) throw new Error(`antena ${args.join(' ')}: ${run.stderr}`);
+    if (run.status !== 0) throw new Error(`${program} ${args.join(' ')}: ${run.stderr}`);
     return ms;
 }
+
+const work = mkdtempSync(join(tmpdir(), 'antena-analysis-bench-'));
+const deck = join(work, 'design.nec');
+writeFileSync(deck, spawnSync(antena, ['--nec', freq], { encoding: 'utf8' }).stdout);
+const nec2cArgs = ['-i', deck, '-o', join(work, 'design.out')];
 
 const browser = await launchBrowser();
 const server = await serve(site);
@@ -54,6 +63,7 @@ async function visit(context, url, init, reused = null) {
 }
 
 const timing = {
+    'nec2c alone, the --nec deck (process)': [],
     'antena --analyze (process)': [], 'antena --analyze --match (process)': [],
 };
 const pageVariants = [
@@ -65,6 +75,7 @@ timing['page offline, after one visit'] = { reported: [], reportedAfterAsked: []
 
 try {
     for (let run = 0; run < runs; ++run) {
+        timing['nec2c alone, the --nec deck (process)'].push(processMs(nec2cArgs, 'nec2c'));
         timing['antena --analyze (process)'].push(processMs(['--analyze', freq]));
         timing['antena --analyze --match (process)'].push(processMs(['--analyze', '--match', freq]));
         for (const [name, init] of pageVariants) {
@@ -99,24 +110,28 @@ try {
         await context.close();
     }
 
+    const nec2c = stats(timing['nec2c alone, the --nec deck (process)']).median;
     const floor = stats(timing['antena --analyze (process)']).median;
     const matchFloor = stats(timing['antena --analyze --match (process)']).median;
     console.log(`the page's analysis of ${freq} MHz beside the terminal's, ${runs} runs each, headless Chromium, 1366x768`);
-    console.log(`${''.padEnd(62)}     min   median      max   median / terminal`);
-    for (const name of ['antena --analyze (process)', 'antena --analyze --match (process)']) {
+    console.log(`${''.padEnd(62)}     min   median      max   median / terminal   / nec2c`);
+    for (const name of ['nec2c alone, the --nec deck (process)', 'antena --analyze (process)',
+        'antena --analyze --match (process)']) {
         const v = stats(timing[name]);
-        console.log(`${name.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}`);
+        console.log(`${name.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}${''.padEnd(20)}${(v.median / nec2c).toFixed(2).padStart(8)}`);
     }
     for (const name of [...pageVariants.map(([n]) => n), 'page offline, after one visit']) {
         for (const [what, key, base] of [['navigation to report row and plots', 'reported', floor],
             ['analysis asked to report row and plots', 'reportedAfterAsked', floor],
             ['navigation to the match shown', 'done', matchFloor]]) {
             const v = stats(timing[name][key]);
-            console.log(`${`${name}: ${what}`.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}   ${(v.median / base).toFixed(2)}` +
-                (key === 'done' ? ' (of --match)' : ''));
+            console.log(`${`${name}: ${what}`.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}` +
+                `${(v.median / base).toFixed(2).padStart(8)}${key === 'done' ? ' (of --match)' : '             '}` +
+                `${(v.median / nec2c).toFixed(2).padStart(8)}`);
         }
     }
 } finally {
     server.close();
     await browser.close();
+    rmSync(work, { recursive: true, force: true });
 }
