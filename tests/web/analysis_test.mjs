@@ -13,6 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { serve, launch } from './harness.mjs';
 
 const site = resolve(process.env.SITE || 'build-web/site');
@@ -37,9 +38,12 @@ after(async () => {
 
 // The terminal edition's output for these arguments.
 const terminal = args => execFileSync(antena, args, { encoding: 'utf8' });
-const terminalFailure = args => {
+// With `mode`, the end-to-end tests' stand-in nec2c misbehaves as it says.
+const standIn = fileURLToPath(new URL('../e2e/stand_in', import.meta.url));
+const terminalFailure = (args, mode = null) => {
+    const env = mode ? { ...process.env, PATH: `${standIn}:${process.env.PATH}`, STAND_IN_MODE: mode } : process.env;
     try {
-        execFileSync(antena, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
+        execFileSync(antena, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'], env });
     } catch (error) {
         return { status: error.status, stderr: error.stderr };
     }
@@ -169,6 +173,15 @@ const listenToLiveRegion = () => {
 test('?f=14.2&analyze and the button for 144.3 give the terminal\'s report, plots, match and cut lists, and save its deck and CSV', async () => {
     const { page, errors } = await openPage(browser.context, `${server.url}?f=14.2&analyze&no-offline&mute`, listenToLiveRegion);
     await checkLikeTheTerminal(page, await finished(page), '14.2');
+    // The SWR plot's place and the optimiser's button show where the command line has them.
+    const help = terminal(['--help']);
+    const offers = option => new RegExp(`^  ${option}[ =]`, 'm').test(help);
+    assert.ok(offers('--pattern') && offers('--match'), 'the options are read from the help');
+    const controls = await page.evaluate(() => ({
+        swr: document.getElementById('analysis-swr').closest('figure').hidden,
+        optimize: document.getElementById('analysis-optimize').hidden,
+    }));
+    assert.deepEqual(controls, { swr: !offers('--swr-plot'), optimize: !offers('--optimize') });
     assert.deepEqual(errors, []);
     await page.close();
 
@@ -189,7 +202,7 @@ test('?f=14.2&analyze and the button for 144.3 give the terminal\'s report, plot
     await other.page.close();
 });
 
-test('an entry the analysis refuses, a simulator that never ends, a module that cannot be had: each said, the page goes on', async () => {
+test('an entry the analysis refuses, a simulator that never ends or misbehaves, a module that cannot be had: each said, the page goes on', async () => {
     // Refused: the terminal's own words.
     const low = await openPage(browser.context, `${server.url}?f=0.5&analyze&no-offline&mute`, listenToLiveRegion);
     let shown = await finished(low.page);
@@ -221,6 +234,31 @@ test('an entry the analysis refuses, a simulator that never ends, a module that 
     assert.equal(shown.state, 'done', shown.progress);
     assert.equal(shown.report, terminal(['--analyze', '14.2']));
     await hung.page.close();
+
+    // nec2c's worker answers as a misbehaving nec2c would: hostile last words, an output one
+    // byte past what the simulator reads. The page says what the terminal says with the
+    // stand-in nec2c misbehaving the same way.
+    const answering = reply => `onmessage = ({ data }) => { postMessage({ id: data.id, started: true }); ` +
+        `postMessage({ id: data.id, stdout: '', failure: null, ...(${reply})() }); };`;
+    const misbehaving = [
+        ['escape-output', `() => ({ output: '  ERROR IN DECK \\x1b]0;owned\\x07\\x1b[2J\\x1b[31m\\n',
+            stderr: 'nec2c: giving up\\n', status: 1 })`],
+        ['append-100mb', "() => ({ output: 'x'.repeat(32 * 1024 * 1024 + 1), stderr: '', status: 0 })"],
+    ];
+    for (const [mode, reply] of misbehaving) {
+        const expected = terminalFailure(['--analyze', '14.2'], mode);
+        assert.equal(expected.status, 1, mode);
+        const bad = await openPage(browser.context, `${server.url}?f=14.2&no-offline&mute`);
+        await bad.page.route('**/nec2c-worker.js', route => route.fulfill({ contentType: 'text/javascript', body: answering(reply) }));
+        await resultsShown(bad.page);
+        await bad.page.click('#analyze');
+        shown = await finished(bad.page);
+        assert.equal(shown.state, 'failed', mode);
+        assert.ok(shown.progress.includes(expected.stderr.trim()), `${mode}: '${shown.progress}' says '${expected.stderr.trim()}'`);
+        assert.equal(shown.report, '', mode);
+        assert.deepEqual(bad.errors, [], mode);
+        await bad.page.close();
+    }
 
     // The analysis's module missing.
     const missing = await openPage(browser.context, `${server.url}?f=14.2&no-offline&mute`);
