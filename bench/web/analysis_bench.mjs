@@ -114,18 +114,18 @@ try {
     const floor = stats(timing['antena --analyze (process)']).median;
     const matchFloor = stats(timing['antena --analyze --match (process)']).median;
     console.log(`the page's analysis of ${freq} MHz beside the terminal's, ${runs} runs each, headless Chromium, 1366x768`);
-    console.log(`${''.padEnd(62)}     min   median      max   median / terminal   / nec2c`);
+    console.log(`${''.padEnd(86)}     min   median      max   median / terminal   / nec2c`);
     for (const name of ['nec2c alone, the --nec deck (process)', 'antena --analyze (process)',
         'antena --analyze --match (process)']) {
         const v = stats(timing[name]);
-        console.log(`${name.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}${''.padEnd(20)}${(v.median / nec2c).toFixed(2).padStart(8)}`);
+        console.log(`${name.padEnd(86)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}${''.padEnd(20)}${(v.median / nec2c).toFixed(2).padStart(8)}`);
     }
     for (const name of [...pageVariants.map(([n]) => n), 'page offline, after one visit']) {
         for (const [what, key, base] of [['navigation to report row and plots', 'reported', floor],
             ['analysis asked to report row and plots', 'reportedAfterAsked', floor],
             ['navigation to the match shown', 'done', matchFloor]]) {
             const v = stats(timing[name][key]);
-            console.log(`${`${name}: ${what}`.padEnd(62)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}` +
+            console.log(`${`${name}: ${what}`.padEnd(86)}${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}` +
                 `${(v.median / base).toFixed(2).padStart(8)}${key === 'done' ? ' (of --match)' : '             '}` +
                 `${(v.median / nec2c).toFixed(2).padStart(8)}`);
         }
