@@ -18,7 +18,7 @@ rules=(
     "portable | console calc/program.h                         | no"
     "posix    | $seam calc console analysis portable           | yes"
     "windows  | $seam calc console analysis portable           | yes"
-    "web      | calc console portable                          | yes"
+    "web      | $seam calc console analysis portable           | yes"
     "app      | calc console analysis portable                 | no"
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.

@@ -2,8 +2,9 @@
 # The web edition in a real browser: build it, install the pinned browser driver from the
 # lock file (it uses the system's Chromium and downloads none), run the browser tests against
 # the page served from 127.0.0.1, then nec2c's module in a worker against this machine's
-# nec2c. Screenshots of the results at every window size the tests try are kept in
-# build-web/screenshots/, other outputs (the printed PDFs) in build-web/artifacts/.
+# nec2c, then the page's analysis against the terminal's. Screenshots of the results and of
+# the analysis at every window size the tests try are kept in build-web/screenshots/, other
+# outputs (the printed PDFs) in build-web/artifacts/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 echo "== web edition: WebAssembly build (build-web/)"
@@ -19,3 +20,6 @@ CHIME_RENDER="$top/build/tests/web_chime_render" FONT_TOOL="$top/build/tools/fon
 echo "== web edition: nec2c in a worker against this machine's nec2c"
 SITE="$top/build-web/site" ANTENA="$top/build/antena" \
     timeout 180 node --test --test-reporter=spec nec2c_test.mjs
+echo "== web edition: the page's analysis against the terminal's"
+SITE="$top/build-web/site" ANTENA="$top/build/antena" SCREENSHOTS="$top/build-web/screenshots" \
+    timeout 240 node --test --test-reporter=spec analysis_test.mjs

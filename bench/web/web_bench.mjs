@@ -177,7 +177,7 @@ try {
                     window.bench.painted !== undefined);
                 timing[name].first.push(await page.evaluate(() => window.bench.firstFrame));
                 timing[name].painted.push(await page.evaluate(() => window.bench.painted));
-                if (server === web) await page.waitForFunction(() => window.antena.presents > 0);
+                if (server === web) await page.waitForFunction(() => window.antena?.presents > 0);
                 for (let k = 0; k < keyPresses; ++k) {
                     await page.keyboard.press(k % 2 === 0 ? '1' : 'Backspace');
                     await page.waitForFunction(n => window.bench.echoes.length >= n, k + 1)

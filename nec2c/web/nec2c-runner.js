@@ -24,6 +24,24 @@ export class Nec2cRunner {
         return result;
     }
 
+    // The worker starts now (fetching and compiling the module), not at the first run.
+    prepare() {
+        if (this.#worker) return;
+        let worker;
+        try {
+            worker = new Worker(this.#url);
+        } catch {
+            return; // said by the first run
+        }
+        // One that cannot be loaded goes at once, so that the next run says why.
+        worker.addEventListener('error', event => {
+            event.preventDefault?.();
+            worker.terminate();
+            if (this.#worker === worker) this.#worker = null;
+        });
+        this.#worker = worker;
+    }
+
     // Ends the worker, and with it a run under way.
     close() {
         this.#worker?.terminate();

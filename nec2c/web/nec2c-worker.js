@@ -5,7 +5,7 @@
 // output is the text nec2c wrote to its output file ('' if none), status its exit status as
 // a process would have it (0 to 255), failure null when nec2c ran to its end, whatever its
 // status, else one line saying why there is no result (the module could not be fetched,
-// nec2c crashed). The module is fetched and compiled at the first run and kept; every run
+// nec2c crashed). The module is fetched and compiled as the worker starts and kept; every run
 // gets a fresh instance of it, since nec2c keeps its state in globals and ends with exit(),
 // with the deck and the output on that instance's in-memory file system.
 'use strict';
@@ -66,6 +66,8 @@ function refusal(data) {
     if (unknown.length > 0) return `unknown option: ${unknown[0]}`;
     return null;
 }
+
+compile().catch(() => {}); // a module that cannot be had is said by the first run
 
 let queue = Promise.resolve();
 self.onmessage = ({ data }) => {

@@ -29,40 +29,58 @@
     base.fillRect(0, 0, canvases[0].width, canvases[0].height);
     const words = cells.pixelWords(first.palette);
     const empty = new Uint8Array(256);
-    used.forEach((character, i) => { empty[character] = subset.subarray(i * glyphBytes, (i + 1) * glyphBytes).every(b => b === 0) ? 1 : 0; });
-    const runs = [], longest = new Map();
-    for (let r = 0; r < cells.rows; ++r) {
+    for (let i = 0; i < used.length; ++i) {
+        let blank = 1;
+        for (let b = i * glyphBytes, end = b + glyphBytes; b < end && blank; ++b) if (subset[b] !== 0) blank = 0;
+        empty[used[i]] = blank;
+    }
+    // The runs along each row (row, column, length, kind), each kind of cell (its character
+    // and attribute) once, with its longest run.
+    const kindOf = new Int16Array(65536).fill(-1), kinds = [], runs = [];
+    for (let r = 0, i = 0; r < cells.rows; ++r) {
         for (let c = 0; c < cells.columns;) {
-            const i = 2 * (r * cells.columns + c), attribute = storage[i + 1];
-            if ((attribute & 0xf0) === 0 && empty[storage[i]] === 1) { ++c; continue; }
+            const character = storage[i], attribute = storage[i + 1];
+            if ((attribute & 0xf0) === 0 && empty[character] === 1) {
+                ++c;
+                i += 2;
+                continue;
+            }
             let n = 1;
-            while (c + n < cells.columns && storage[i + 2 * n] === storage[i] && storage[i + 2 * n + 1] === attribute) ++n;
-            const key = (storage[i] << 8) | attribute;
-            runs.push({ r, c, n, key });
-            longest.set(key, Math.max(n, longest.get(key) ?? 0));
+            while (c + n < cells.columns && storage[i + 2 * n] === character && storage[i + 2 * n + 1] === attribute) ++n;
+            const key = (character << 8) | attribute;
+            let kind = kindOf[key];
+            if (kind < 0) {
+                kind = kindOf[key] = kinds.length;
+                kinds.push({ character, attribute, longest: n });
+            } else if (kinds[kind].longest < n) {
+                kinds[kind].longest = n;
+            }
+            runs.push(r, c, n, kind);
             c += n;
+            i += 2 * n;
         }
     }
     const { width: w, height: h } = drawn;
-    const strips = new Map();
+    const strip = (cell, n) => {
+        const image = new ImageData(w * n, h), pixels = new Uint32Array(image.data.buffer);
+        for (let y = 0, at = 0; y < h; ++y, at += w * n) {
+            pixels.set(cell.subarray(y * w, (y + 1) * w), at);
+            for (let done = w; done < w * n; done *= 2) pixels.copyWithin(at + done, at, at + Math.min(done, w * n - done));
+        }
+        return image;
+    };
+    const strips = [];
     let blinking = false;
-    for (const [key, n] of longest) {
+    for (const { character, attribute, longest } of kinds) {
         const one = [new Uint32Array(w * h), new Uint32Array(w * h)];
-        cells.paintCell(one[0], one[1], w, 0, 0, drawn, glyphs, words, key >> 8, key & 0xff);
-        const [baseStrip, overlayStrip] = one.map(cell => {
-            const strip = new ImageData(w * n, h), pixels = new Uint32Array(strip.data.buffer);
-            for (let y = 0, at = 0; y < h; ++y, at += w * n) {
-                pixels.set(cell.subarray(y * w, (y + 1) * w), at);
-                for (let done = w; done < w * n; done *= 2) pixels.copyWithin(at + done, at, at + Math.min(done, w * n - done));
-            }
-            return strip;
-        });
-        const blinks = (key & 0x80) !== 0;
+        cells.paintCell(one[0], one[1], w, 0, 0, drawn, glyphs, words, character, attribute);
+        // The blinking layer is clear but where a glyph blinks: only those are put there.
+        const blinks = (attribute & 0x80) !== 0;
         blinking ||= blinks;
-        strips.set(key, { baseStrip, overlayStrip: blinks ? overlayStrip : null });
+        strips.push({ baseStrip: strip(one[0], longest), overlayStrip: blinks ? strip(one[1], longest) : null });
     }
-    for (const { r, c, n, key } of runs) {
-        const { baseStrip, overlayStrip } = strips.get(key);
+    for (let i = 0; i < runs.length; i += 4) {
+        const r = runs[i], c = runs[i + 1], n = runs[i + 2], { baseStrip, overlayStrip } = strips[runs[i + 3]];
         base.putImageData(baseStrip, c * w, r * h, 0, 0, n * w, h);
         if (overlayStrip) overlay.putImageData(overlayStrip, c * w, r * h, 0, 0, n * w, h);
     }

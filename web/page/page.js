@@ -1,7 +1,7 @@
 // The page around the program: the screen on a canvas with its text layer, the keys, the
 // sound through the audio worklet, the layout, the offline copy; it keeps the final screen
 // after the end until a key or a tap starts the program again.
-import { linkedEntry } from './address.js';
+import { linkedEntry, params } from './address.js';
 import { copyScreenText, pasteAsKeys } from './clipboard.js';
 import { fetchBytes } from './files.js';
 import { display, firstShown, layout } from './first.js';
@@ -33,6 +33,33 @@ function followWindow(layout, screen) {
         layout.apply();
         screen.focus({ preventScroll: true }); // the keys typed next are the program's
     });
+}
+
+// The analysis of the entry on the screen, whose files are fetched only now; ?analyze asks
+// for it once, for the first results.
+function offerAnalysis(hooks) {
+    const button = document.getElementById('analyze');
+    let entry = null, asked = params.has('analyze');
+    const panel = () => import('./analysis.js').then(module => (hooks.analysis = module));
+    const failed = error => { statusLine.textContent = words.analysisFailed(error.message || error); };
+    const run = focus => panel()
+        .then(module => module.analyse(entry, { announce: document.getElementById('announce'), focus }))
+        .catch(failed);
+    // Asked for by the address: its files load while the program types the entry.
+    if (asked) panel().then(module => module.prepare()).catch(failed);
+    // From the keyboard the focus goes to the analysis; a click leaves it on the screen.
+    button.addEventListener('click', event => run(event.detail === 0));
+    return {
+        offer(shown) {
+            entry = shown;
+            button.classList.toggle('unoffered', shown === null);
+            button.disabled = shown === null;
+            if (shown !== null && asked) {
+                asked = false;
+                run(false);
+            }
+        },
+    };
 }
 
 async function start() {
@@ -77,13 +104,18 @@ async function start() {
     // The module compiles while the first screen is drawn and the drawing arrives.
     const [module] = await Promise.all([loadProgram(page), firstShown]);
     const share = offerShare(document.getElementById('share'), screen);
+    const analysis = offerAnalysis(hooks);
     display.listeners.push(() => {
         ++hooks.presents;
-        // After an entry the address names it, for keeping and sharing.
+        // After an entry the address names it, for keeping and sharing, and its analysis is
+        // offered while its results show.
         if (results.update(display.shown)) {
             const entry = typedLine(module);
             showEntryInAddress(entry);
             share.entry = entry;
+            analysis.offer(entry);
+        } else if (!results.showing) {
+            analysis.offer(null);
         }
         for (const listener of hooks.presentListeners) listener();
     });

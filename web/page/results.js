@@ -32,6 +32,9 @@ export class ResultsView {
         this.last = null;
     }
 
+    // Whether the screen shows an entry's results.
+    get showing() { return this.last !== null; }
+
     // True when the screen has just come to show an entry's results: each entry's, the same
     // as the last one's or not, once the screen showed none between them.
     update(cells) {

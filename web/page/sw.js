@@ -1,14 +1,26 @@
 // The page's offline copy: the site's files (siteFiles, above, written by the build) kept
 // under the build's version and served from there first; a new version fetches them anew,
-// past the HTTP cache, and drops the old copy. The worker answers only for the page itself
-// (its address, with any ?f= or ?mute) and for those files: every other page and file of
-// the site is the server's.
+// past the HTTP cache, and drops the old copy. The analysis's files (siteUnlisted) are kept
+// in the same copy once the page has asked for them, never before. The worker answers only
+// for the page itself (its address, with any ?f= or ?mute) and for those files: every other
+// page and file of the site is the server's.
 const scope = self.registration.scope;
 const cachePrefix = `antena ${scope} `;
 const cacheName = cachePrefix + siteVersion;
 const page = new URL('./', scope).href;
 const ownAddresses = new Set([page, new URL('index.html', scope).href]);
 const ownFiles = new Set(siteFiles.map(name => new URL(name, scope).href));
+const onDemand = new Set(siteUnlisted.map(name => new URL(name, scope).href));
+
+// A file of the analysis: from the copy, else from the server past the HTTP cache (it must be
+// this version's), and kept.
+function onDemandFile(request) {
+    return caches.open(cacheName).then(cache => cache.match(request).then(hit => hit ||
+        fetch(request.url, { cache: 'no-cache' }).then(response => {
+            if (response.ok) return cache.put(request.url, response.clone()).then(() => response);
+            return response;
+        })));
+}
 
 self.addEventListener('install', event => {
     // Revalidated with the server, so that a cached file of the old build is never kept.
@@ -37,6 +49,9 @@ self.addEventListener('fetch', event => {
     if (request.mode === 'navigate') {
         if (!ownAddresses.has(bare)) return; // another page of the site
         kept = page;
+    } else if (url.search === '' && onDemand.has(bare)) {
+        event.respondWith(onDemandFile(request));
+        return;
     } else {
         if (url.search !== '' || !ownFiles.has(bare)) return;
         kept = request;
@@ -44,4 +59,10 @@ self.addEventListener('fetch', event => {
     event.respondWith(caches.open(cacheName)
         .then(cache => cache.match(kept))
         .then(hit => hit || fetch(request)));
+});
+
+// The page used the analysis before this worker answered for it: its files are kept now.
+self.addEventListener('message', event => {
+    if (event.data !== 'keep-analysis') return;
+    event.waitUntil(Promise.all(siteUnlisted.map(name => onDemandFile(new Request(new URL(name, scope).href)))));
 });

@@ -5,6 +5,7 @@ const english = document.documentElement.lang === 'en';
 export const words = english ? {
     ended: 'End of the program: press any key or tap the screen to start again.',
     failed: reason => `antena could not start: ${reason}`,
+    analysisFailed: reason => `The analysis could not start: ${reason}`,
     screen: 'antena, 25 by 80 screen',
     screenRole: 'screen',
     keypad: 'on-screen keys',
@@ -14,6 +15,7 @@ export const words = english ? {
 } : {
     ended: 'Fin del programa: pulse cualquier tecla o toque la pantalla para empezar de nuevo.',
     failed: reason => `antena no pudo arrancar: ${reason}`,
+    analysisFailed: reason => `El análisis no pudo empezar: ${reason}`,
     screen: 'antena, pantalla de 25 por 80',
     screenRole: 'pantalla',
     keypad: 'teclado en pantalla',
