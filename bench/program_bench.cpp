@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace antena {
 namespace {
 
@@ -29,6 +31,22 @@ void BM_ComputeOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ComputeOnly);
+
+// The same over a batch's spread of frequencies (those of the whole-process benches, 1.8 to
+// 441.8 MHz), where no branch on the values' digits is predicted the way one value lets it.
+void BM_ComputeOnlyVaried(benchmark::State& state) {
+    RunTime runTime;
+    AntennaResults results;
+    std::vector<Single> frequencies(4096);
+    for (std::size_t i = 0; i < frequencies.size(); ++i)
+        frequencies[i] = 1.8f + static_cast<Single>(i * 7919 % 44000) / 100;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        computeDimensions(frequencies[i++ % frequencies.size()], results, runTime);
+        benchmark::DoNotOptimize(results);
+    }
+}
+BENCHMARK(BM_ComputeOnlyVaried);
 
 } // namespace
 } // namespace antena

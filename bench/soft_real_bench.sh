@@ -2,10 +2,14 @@
 # The software working real against the native long double, side by side in one run: the
 # number and field benchmarks and computeAndShow (Google Benchmark, repetitions), then whole
 # processes: --csv with 100,000 entries, print mode with 10,000, and one entry of each kind
-# from start to end. Prints min, median and max of each and the ratio of the medians.
+# from start to end. Prints min, median and max of each and the ratio of the medians. Then
+# `--csv -` of 200,000 and 1,000,000 entries from standard input, as a batch is given: both
+# builds must write the same bytes (or the bench stops), then the two run in turn, native
+# and soft, and each pair gives a ratio (min, median and max of those).
 #
 #   bench/soft_real_bench.sh        (builds build/ and build-soft/, Release)
-# Environment: RUNS (hyperfine runs, default 15), REPETITIONS (Google Benchmark, default 10).
+# Environment: RUNS (hyperfine runs and pairs, default 15), REPETITIONS (Google Benchmark,
+# default 10).
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,9 +64,22 @@ hyperfine -N --warmup 5 --runs $((runs * 4)) --export-json "$work/single.json" \
     --command-name "one entry 1E-30 native" "$native 1E-30" \
     --command-name "one entry 1E-30 soft" "$soft 1E-30" >/dev/null
 
-python3 - "$work" <<'PY'
-import json, statistics, sys
-work = sys.argv[1]
+# The batches from standard input: the same frequencies, over and over.
+for n in 200000 1000000; do
+    awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "%.3f\n", 1.8 + (i * 7919 % 44000) / 100 }' \
+        >"$work/stdin$n"
+    "$native" --csv - <"$work/stdin$n" >"$work/stdin$n.native"
+    "$soft" --csv - <"$work/stdin$n" >"$work/stdin$n.soft"
+    if ! cmp -s "$work/stdin$n.native" "$work/stdin$n.soft"; then
+        echo "--csv - of $n entries: the software real's output differs from the native one's" >&2
+        exit 1
+    fi
+    rm "$work/stdin$n.native" "$work/stdin$n.soft"
+done
+
+python3 - "$work" "$native" "$soft" "$runs" <<'PY'
+import json, statistics, subprocess, sys, time
+work, native, soft, pair_runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 
 def spread(values):
     return min(values), statistics.median(values), max(values)
@@ -89,4 +106,25 @@ for file in ("process.json", "single.json"):
             base = command[: -len(" native")]
             row(base, "ms", [t * 1e3 for t in results[command]],
                 [t * 1e3 for t in results[base + " soft"]])
+
+def timed(binary, entries):
+    with open(f"{work}/stdin{entries}", "rb") as given:
+        start = time.perf_counter()
+        subprocess.run([binary, "--csv", "-"], stdin=given, stdout=subprocess.DEVNULL,
+                       check=True)
+        return time.perf_counter() - start
+
+print()
+print("| `--csv -` from standard input (byte-identical) | native, ms | soft, ms "
+      "| soft / native, pair by pair |")
+print("|---|---|---|---|")
+for entries in (200000, 1000000):
+    timed(native, entries), timed(soft, entries)  # warm-up
+    pairs = [(timed(native, entries), timed(soft, entries)) for _ in range(pair_runs)]
+    n = spread([a * 1e3 for a, _ in pairs])
+    s = spread([b * 1e3 for _, b in pairs])
+    r = spread([b / a for a, b in pairs])
+    print(f"| {entries:,} entries, {pair_runs} pairs (min / median / max) "
+          f"| {n[0]:.1f} / {n[1]:.1f} / {n[2]:.1f} | {s[0]:.1f} / {s[1]:.1f} / {s[2]:.1f} "
+          f"| {r[0]:.2f} / **{r[1]:.2f}** / {r[2]:.2f} |")
 PY

@@ -82,11 +82,19 @@ using StringValue = std::string;
 // largest finite Single (|x| >= (2 - 2^-24) * 2^127) or x is not finite: the caller turns
 // that into the overflow error instead of storing an infinity.
 inline std::optional<Single> roundToSingle(WorkingReal x) {
+#ifdef ANTENA_NATIVE_WORKING_REAL
     // The midpoint between the largest Single and 2^128 rounds up (the largest Single has an
     // odd significand), so it already overflows.
-    const WorkingReal limit = 0x1.ffffffp127;
+    constexpr WorkingReal limit = 0x1.ffffffp127;
     if (!isFinite(x) || absoluteValue(x) >= limit) return std::nullopt;
     return static_cast<Single>(x);
+#else
+    // The software conversion gives the infinity for exactly those values (the midpoint
+    // rounds up to it, to the even side), with no comparison beside it.
+    const auto rounded = static_cast<Single>(x);
+    if (!isFinite(x) || std::isinf(rounded)) return std::nullopt;
+    return rounded;
+#endif
 }
 
 // The nearest whole number, ties to even, worked out by hand so that it does not depend on

@@ -202,38 +202,7 @@ SoftReal pack(const Unpacked& u) {
     return roundAndPack(u.negative, u.exponent, u.significand, false);
 }
 
-// Reads an IEEE binary interchange format of up to 64 stored fraction bits.
-SoftReal fromBinary(bool negative, int biased, std::uint64_t fraction, int fractionBits,
-                    int maxBiased, int bias) {
-    if (biased == maxBiased) {
-        if (fraction == 0) return signedInfinity(negative);
-        return SoftReal::fromBits(topBit | (std::uint64_t{1} << 62) |
-                                      (fraction << (63 - fractionBits)),
-                                  static_cast<std::uint16_t>(SoftReal::maxExponent |
-                                                             (negative ? SoftReal::signMask : 0)));
-    }
-    if (biased == 0) return roundAndPack(negative, 1 - bias - fractionBits, fraction, false);
-    return roundAndPack(negative, biased - bias - fractionBits,
-                        fraction | (std::uint64_t{1} << fractionBits), false);
-}
-
 } // namespace
-
-SoftReal SoftReal::fromInteger(bool negative, std::uint64_t magnitude) {
-    return roundAndPack(negative, 0, magnitude, false);
-}
-
-SoftReal::SoftReal(float value) {
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    *this = fromBinary((bits >> 31) != 0, static_cast<int>((bits >> 23) & 0xff), bits & 0x7fffff,
-                       23, 0xff, 127);
-}
-
-SoftReal::SoftReal(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    *this = fromBinary((bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7ff),
-                       bits & ((std::uint64_t{1} << 52) - 1), 52, 0x7ff, 1023);
-}
 
 SoftReal::SoftReal(long double value) {
 #if LDBL_MANT_DIG == 64
@@ -279,7 +248,7 @@ SoftReal::SoftReal(long double value) {
 #endif
 }
 
-SoftReal::operator float() const {
+float SoftReal::roundedToFloat() const {
     if (isNaN()) {
         const auto payload = static_cast<std::uint32_t>((significand_ >> 40) & 0x7fffff);
         return std::bit_cast<float>((negative() ? 0x80000000u : 0u) | 0x7fc00000u | payload);
@@ -324,8 +293,7 @@ std::uint64_t SoftReal::truncatedMagnitude() const {
     return u.significand >> -u.exponent;
 }
 
-SoftReal SoftReal::add(SoftReal a, SoftReal b, bool subtract) {
-    if (subtract) b = -b;
+SoftReal SoftReal::add(SoftReal a, SoftReal b) {
     if (a.isNaN()) return quieted(a);
     if (b.isNaN()) return quieted(b);
     if (!a.isFinite()) {

@@ -1,7 +1,6 @@
 #include "windows/host_sound.h"
 
 #include "portable/sound_timer.h"
-#include "windows/wave_out.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,13 +12,9 @@ namespace {
 
 class WindowsHostSound final : public HostSound, private SoundDriver {
   public:
-    WindowsHostSound(bool mute, SoundListener* listener)
-        : muted_(mute), sound_(this, listener), timer_(sound_) {
-        if (mute) {
-            mode_.store(Mode::timer);
-        } else {
-            player_ = std::thread([this] { run(); });
-        }
+    WindowsHostSound(bool mute, SoundListener* listener, WaveOutOpener open)
+        : muted_(mute), open_(open), sound_(this, listener), timer_(sound_) {
+        if (mute) mode_.store(Mode::timer);
     }
 
     ~WindowsHostSound() override {
@@ -34,17 +29,28 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
     bool muted() const override { return muted_; }
-    // The wave-out device is opened from the start, on the player's thread.
-    void openDevice() override {}
+    void openDevice() override {
+        const std::lock_guard lock(mutex_);
+        startLocked();
+    }
 
   private:
+    // opening: from the start until the device thread has the device or has found none.
     enum class Mode { opening, device, timer };
+
+    // The device thread, once: it loads the library and opens the device.
+    void startLocked() {
+        if (mode_.load() == Mode::opening && !player_.joinable())
+            player_ = std::thread([this] { run(); });
+    }
 
     void playerStarted() override {
         const std::lock_guard lock(mutex_);
         if (mode_.load() == Mode::timer) {
             timer_.playerStarted();
         } else {
+            // A note before the first screen is out begins the opening too, and waits for it.
+            startLocked();
             started_ = true;
             wake_.notify_all();
         }
@@ -58,7 +64,7 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
     void run() {
         SquareWave wave(WaveOut::rate); // its step table takes a few ms
-        std::unique_ptr<WaveOut> device = WaveOut::open();
+        std::unique_ptr<WaveOut> device = open_();
         std::unique_lock lock(mutex_);
         if (!device) {
             mode_.store(Mode::timer);
@@ -82,6 +88,7 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
     }
 
     bool muted_;
+    WaveOutOpener open_;
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};
@@ -96,8 +103,13 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeWindowsSound(bool mute, SoundListener* listener) {
-    return std::make_unique<WindowsHostSound>(mute, listener);
+std::unique_ptr<WaveOut> openSystemWaveOut() {
+    return WaveOut::open(WaveOutLibrary::system());
+}
+
+std::unique_ptr<HostSound> makeWindowsSound(bool mute, SoundListener* listener,
+                                            WaveOutOpener open) {
+    return std::make_unique<WindowsHostSound>(mute, listener, open);
 }
 
 } // namespace antena

@@ -2,10 +2,16 @@
 """The Windows edition under Wine beside the Linux build, measured in one run.
 
 usage: wine_bench.py WINDOWS_BUILD_DIR LINUX_ANTENA [--runs N] [--idle SECONDS] [--entries N]
+                     [--starts N] [--starts-only]
 
 Wine's environment (WINEPREFIX, WINEDEBUG) must be set; a persistent wineserver is started
 for the run, so that every start finds it warm as a second start does, and ended after.
 
+- one-line runs, start to end: `antena.exe --version` and `antena.exe 14.2 > FILE` against
+  the one-line program (both import only KERNEL32 and msvcrt), STARTS times each (default
+  100), in turn (the program, then the one-line program), so that each pair gives a ratio;
+  min / median / max of the times and of the pairs' ratios, and the ratio of the medians.
+  --starts-only ends after this.
 - start to first screen: from the spawn on an 80 x 25 pty to the end of the first burst
   that shows the prompt "Frecuencia en Mhz...? " (20 ms quiet after it). Wine's own share:
   the same for a console program that only writes one line.
@@ -132,6 +138,39 @@ def summary(values, unit, scale=1.0):
     return "%9.3f %9.3f %9.3f %s" % (v[0], statistics.median(v), v[-1], unit)
 
 
+def one_line_runs(exe, floor, env, work, starts):
+    """antena.exe --version and 14.2 > FILE, each in turn with the one-line program."""
+    out = os.path.join(work, "screen.txt")
+
+    def timed(argv, stdout):
+        start = time.monotonic()
+        with open(stdout, "wb") as f:
+            r = subprocess.run(["wine"] + argv, stdout=f, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, cwd=work, env=env)
+        if r.returncode != 0:
+            raise RuntimeError("%s ended with %d: %r" % (" ".join(argv), r.returncode,
+                                                         r.stderr[-300:]))
+        return time.monotonic() - start
+
+    print("one-line runs under the same Wine, start to end, ms (min median max), %d pairs"
+          % starts)
+    for label, argv, check in (("antena.exe --version", [exe, "--version"], b"License MIT"),
+                               ("antena.exe 14.2 > file", [exe, "14.2"], b"17.352")):
+        timed(argv, out), timed([floor], os.devnull)  # warm
+        pairs = [(timed(argv, out), timed([floor], os.devnull)) for _ in range(starts)]
+        with open(out, "rb") as f:
+            if check not in f.read():
+                raise RuntimeError("%s did not print %r" % (label, check))
+        mine = [p for p, _ in pairs]
+        floors = [q for _, q in pairs]
+        ratios = sorted(p / q for p, q in pairs)
+        print("  %-24s %s" % (label, summary(mine, "ms", 1e3)))
+        print("  %-24s %s" % ("one-line program", summary(floors, "ms", 1e3)))
+        print("  %-24s %9.2f %9.2f %9.2f x pair by pair; medians %.2fx"
+              % ("ratio", ratios[0], statistics.median(ratios), ratios[-1],
+                 statistics.median(mine) / statistics.median(floors)))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("windows_build")
@@ -139,6 +178,8 @@ def main():
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--idle", type=float, default=10.0)
     ap.add_argument("--entries", type=int, default=100000)
+    ap.add_argument("--starts", type=int, default=100)
+    ap.add_argument("--starts-only", action="store_true")
     a = ap.parse_args()
 
     exe = os.path.join(os.path.abspath(a.windows_build), "antena.exe")
@@ -152,6 +193,11 @@ def main():
     subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-p"], check=True)
     subprocess.run(["wine", floor], stdout=subprocess.DEVNULL, check=True)  # services up
+
+    one_line_runs(exe, floor, base, work, a.starts)
+    if a.starts_only:
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        return 0
 
     modes = [("sound on (no device)", {}), ("muted", {"ANTENA_MUTE": "1"})]
     programs = [("linux antena", [linux]), ("wine antena.exe", ["wine", exe])]

@@ -92,6 +92,35 @@ TEST(SoftReal, OverflowsToInfinityAndUnderflowsGradually) {
     EXPECT_TRUE(same(R(3).scaled(16383), Limits::infinity()));
 }
 
+// Where the result leaves the normal range, the inline short way of each operation must hand
+// over to the general one (or round into the infinity itself).
+TEST(SoftReal, RoundsRightAtTheEdgesOfTheNormalRange) {
+    const R oneLess = bits(~std::uint64_t{0}, one - 1); // 1 - 2^-64
+    const struct {
+        const char* what;
+        R got;
+        R want;
+    } cases[] = {
+        {"min * 1", Limits::min() * R(1), Limits::min()},
+        // min - 2^-16446 lies halfway between the largest denormal (odd) and min (even).
+        {"min * (1 - 2^-64)", Limits::min() * oneLess, Limits::min()},
+        {"min * (1 - 2^-63)", Limits::min() * bits(~std::uint64_t{1}, one - 1), bits(~top, 0)},
+        {"min / 2", Limits::min() / R(2), bits(top >> 1, 0)},
+        {"min / (1 + 2^-63)", Limits::min() / bits(top | 1, one), bits(~top, 0)},
+        {"1.5 min - min", bits(top | (top >> 1), 1) - Limits::min(), bits(top >> 1, 0)},
+        {"min + min", Limits::min() + Limits::min(), bits(top, 2)},
+        {"-min - -min", -Limits::min() - -Limits::min(), bits(0, 0)},
+        // Half a unit of max, a tie: the odd max rounds up, out of the range.
+        {"max + 2^16319", Limits::max() + bits(top, 0x7ffe - 64), Limits::infinity()},
+        {"max + just below it", Limits::max() + bits(~std::uint64_t{0}, 0x7ffe - 65),
+         Limits::max()},
+        {"max / (1 - 2^-64)", Limits::max() / oneLess, Limits::infinity()}, // exactly 2^16384
+        {"-max * (1 + 2^-63)", -Limits::max() * bits(top | 1, one), -Limits::infinity()},
+        {"max * (1 - 2^-64)", Limits::max() * oneLess, bits(~std::uint64_t{1}, 0x7ffe)},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(same(c.got, c.want)) << c.what;
+}
+
 TEST(SoftReal, ConvertsFromAndToTheBinaryFormats) {
     EXPECT_TRUE(same(R(0x1p-149f), bits(top, one - 149)));
     EXPECT_TRUE(same(R(-0x1p-1074), bits(top, 0x8000 | (one - 1074))));
@@ -120,6 +149,10 @@ TEST(SoftReal, ConvertsFromAndToTheBinaryFormats) {
         {bits(0x8000008000000000, one), 1.0f},              // tie: to even
         {bits(0x8000018000000000, one), 1.0f + 0x1p-22f},   // tie: to even, up
         {R(-14.2), -14.2f},
+        {bits(top, one - 126), 0x1p-126f},                           // the smallest normal
+        {bits(0xffffff7fffffffff, one - 126), 0x1.fffffep-126f},     // just below halfway
+        {bits(0xffffff8000000000, one - 127), 0x1p-126f},            // up out of the denormals
+        {bits(0xffffff8000000000, 0x8000 | (one + 126)), -0x1p127f}, // carry to the exponent
     };
     for (const auto& c : toSingle) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(c.value)),
@@ -303,6 +336,68 @@ TEST(SoftRealAgainstX87, ComparesFloorsScalesAndRoundsToSingleBitForBit) {
             ++failures;
             ADD_FAILURE() << describe(a) << ", " << describe(b) << ", n " << n << " (seed "
                           << seed + 1 << ", pair " << i << ")";
+        }
+    }
+}
+
+// Results on both sides of the ends of the normal range, where each operation leaves its
+// short way: operands of any exponent paired with one that puts the result there.
+TEST(SoftRealAgainstX87, RoundsAtTheEdgesOfTheNormalRangeBitForBit) {
+    Operands draw(seed + 3);
+    int failures = 0;
+    const int edges[] = {-2, -1, 0, 1, 2, 3, 0x7ffc, 0x7ffd, 0x7ffe, 0x7fff, 0x8000};
+    auto exponentOf = [](R x) { return x.signAndExponent() & 0x7fff; };
+    for (int i = 0; i < pairs / 4 && failures < 10; ++i) {
+        const std::uint16_t signs = draw.below(2) != 0 ? 0x8000 : 0;
+        const R a = bits(draw.significand(), signs | (1 + static_cast<int>(draw.below(0x7ffd))));
+        const int edge = edges[draw.below(std::size(edges))];
+        // a * b, a / b and a + b near the edge (b's exponent in range, or the pair skipped).
+        const int forProduct = edge - exponentOf(a) + one;
+        const int forQuotient = exponentOf(a) - edge + one;
+        const int forSum = edge < 0x4000 ? 1 + static_cast<int>(draw.below(3))
+                                         : 0x7ffe - static_cast<int>(draw.below(3));
+        const std::uint16_t sign = draw.below(2) != 0 ? 0x8000 : 0;
+        const struct {
+            char op;
+            int exponent;
+        } tries[] = {{'*', forProduct}, {'/', forQuotient}, {'+', forSum}, {'-', forSum}};
+        for (const auto& t : tries) {
+            if (t.exponent < 1 || t.exponent > 0x7ffe) continue;
+            const R b = bits(draw.significand(), sign | t.exponent);
+            const R x = t.op == '+' || t.op == '-' ? bits(a.significand(), signs | forSum) : a;
+            const long double nx = native(x);
+            const long double nb = native(b);
+            const R got = t.op == '*' ? x * b : t.op == '/' ? x / b : t.op == '+' ? x + b : x - b;
+            const R want = R(t.op == '*'   ? nx * nb
+                             : t.op == '/' ? nx / nb
+                             : t.op == '+' ? nx + nb
+                                           : nx - nb);
+            const auto result = same(got, want);
+            if (!result) {
+                ++failures;
+                ADD_FAILURE() << describe(x) << " " << t.op << " " << describe(b) << ": "
+                              << result.message() << " (seed " << seed + 3 << ", pair " << i << ")";
+            }
+        }
+    }
+}
+
+// The comparisons take the bits' order only for the encodings the arithmetic makes; a
+// pseudo-denormal (the leading bit set with the exponent of the denormals) is worth the
+// same as the normal number with its bits.
+TEST(SoftRealAgainstX87, ComparesPseudoDenormalsByTheirValue) {
+    const R pseudo[] = {bits(top, 0), bits(top | 5, 0x8000), bits(~std::uint64_t{0}, 0)};
+    const R others[] = {
+        Limits::min(), bits(top | 5, 0x8001), bits(~std::uint64_t{0}, 1), bits(~top, 0), R(0),
+        R(1)};
+    for (const R& p : pseudo) {
+        for (const R& o : others) {
+            const long double x = native(p);
+            const long double y = native(o);
+            EXPECT_EQ(p == o, x == y) << describe(p) << " == " << describe(o);
+            EXPECT_EQ(o == p, y == x) << describe(o) << " == " << describe(p);
+            EXPECT_EQ(p < o, x < y) << describe(p) << " < " << describe(o);
+            EXPECT_EQ(o < p, y < x) << describe(o) << " < " << describe(p);
         }
     }
 }

@@ -20,6 +20,11 @@ grep -q 'RT_ICON' <<<"$resources" || fail "no icon"
 if x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug'; then
     fail "antena.exe carries debugging sections"
 fi
+# What Windows loads before main: a one-line program's two libraries. The multimedia one
+# (and the dozen it pulls in) is loaded when the first audio device is asked for.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+    tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
+[ "$imports" = "kernel32.dll msvcrt.dll " ] || fail "antena.exe imports $imports"
 
 unpacked=$(mktemp -d /tmp/antena-zip-texts.XXXXXX)
 trap 'rm -rf "$unpacked"' EXIT
@@ -50,4 +55,4 @@ out=$(tr -d '\r' <<<"$out")
 grep -q '^License MIT' <<<"$out" || fail "--version names no licence: $out"
 if grep -q 'Press any key' <<<"$out"; then fail "a piped run asked for a key"; fi
 [ "$problems" -eq 0 ] || exit 1
-echo "antena.exe: stripped, versioned, with icon; the zip's texts in CRLF; no wait on a pipe"
+echo "antena.exe: stripped, versioned, with icon, two imports; the zip's texts in CRLF; no wait on a pipe"

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+#include <windows.h>
 
 namespace antena {
 namespace {
@@ -33,8 +35,23 @@ class CountedTicks : public PlayerTicks {
     int given_ = 0;
 };
 
+// The system's winmm.dll from its directory, once; a missing library or one without the
+// functions is none, and without a library there is no device.
+TEST(WaveOut, FindsItsFunctionsInTheSystemLibraryOnly) {
+    const WaveOutLibrary* library = WaveOutLibrary::system();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(WaveOutLibrary::system(), library);
+    std::wstring directory(MAX_PATH, L'\0');
+    directory.resize(GetSystemDirectoryW(directory.data(), MAX_PATH));
+    ASSERT_FALSE(directory.empty());
+    EXPECT_NE(WaveOutLibrary::load((directory + L"\\winmm.dll").c_str()), nullptr);
+    EXPECT_EQ(WaveOutLibrary::load((directory + L"\\no-such-library.dll").c_str()), nullptr);
+    EXPECT_EQ(WaveOutLibrary::load((directory + L"\\kernel32.dll").c_str()), nullptr);
+    EXPECT_EQ(WaveOut::open(nullptr), nullptr);
+}
+
 TEST(WaveOut, PlaysUntilThePlayerIsIdleWhereADeviceExists) {
-    auto device = WaveOut::open();
+    auto device = WaveOut::open(WaveOutLibrary::system());
     if (!device) GTEST_SKIP() << "no audio device here";
     SquareWave wave(WaveOut::rate);
     CountedTicks ticks(30); // about 51 ms
