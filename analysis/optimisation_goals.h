@@ -45,7 +45,7 @@ GoalLimits limitsFor(const OptimisationGoals& goals, double designGainDbi);
 // Stricter limits for the search on a coarser model, so that its result still holds on the
 // finer one.
 struct SearchMargins {
-    double swr = 0.1;
+    double swr = 0.15;
     double frontToBackDb = 1;
     double gainDb = 0.1;
 };

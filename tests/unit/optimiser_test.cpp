@@ -31,13 +31,13 @@ YagiGeometry smoothDesign() {
 
 // A smooth stand-in for the simulator. With r the relative change of each length and q the
 // change of each inner place over the boom, at a relative frequency offset d:
-//   feed      R = 25 + 400 q1,  X = 1500 (d + r1 + 0.008) + bias (51 / segments - 1)
+//   feed      R = 25 + 400 q1,  X = 1200 (d + r1 + 0.008) + bias (51 / segments - 1)
 //   F/B       28 - 30000 (r0 - 0.02 + 0.3 d)^2
 //   gain      10 - 20 r1^2 - 30 (r0 - 0.02)^2 - 40 q1^2 - 10 (r2^2 + r3^2 + r4^2)
 //               - 5 (q2^2 + q3^2)
-// So the design (all 0) has 25 + 12j ohm and 16 dB at FREQ, and the goals hold from about
+// So the design (all 0) has 25 + 9.6j ohm and 16 dB at FREQ, and the goals hold from about
 // q1 = 0.0625 (50 ohm), r1 = -0.008 and r0 = 0.02: over +-1 % the reactance then stays within
-// 15 ohm (SWR 1.35) and the F/B above 28 - 30000 * 0.003^2 = 27.73 dB, the best any reflector
+// 12 ohm (SWR 1.27) and the F/B above 28 - 30000 * 0.003^2 = 27.73 dB, the best any reflector
 // gives at the band's edges.
 class SmoothYagi : public YagiEvaluator {
   public:
@@ -64,7 +64,7 @@ class SmoothYagi : public YagiEvaluator {
             BandPoint p;
             p.frequencyMHz = f;
             p.feedOhm = {25 + 400 * q[1],
-                         1500 * (d + r[1] + 0.008) + bias_ * (51.0 / segments - 1)};
+                         1200 * (d + r[1] + 0.008) + bias_ * (51.0 / segments - 1)};
             const double fb = 28 - 30000 * std::pow(r[0] - 0.02 + 0.3 * d, 2);
             p.forwardGainDbi = 10 - 20 * r[1] * r[1] - 30 * std::pow(r[0] - 0.02, 2) -
                                40 * q[1] * q[1] - 10 * (r[2] * r[2] + r[3] * r[3] + r[4] * r[4]) -
@@ -148,9 +148,9 @@ TEST(Optimiser, SaysWhichGoalIsMissedAndByHowMuch) {
     const Case cases[] = {
         // The fake's F/B never holds above 27.73 dB over the whole band.
         {"F/B of 35 dB", 1.5, 35, 0.5, GoalKind::FrontToBack, 35 - 27.73},
-        // The reactance spans 30 ohm over the band, so at best the edges see R +- 15j: on
-        // 50 ohm that is an SWR of 1.3440 at least (R = 52.2 ohm gives the least).
-        {"SWR of 1.1", 1.1, 20, 0.5, GoalKind::Swr, 1.3440 - 1.1},
+        // The reactance spans 24 ohm over the band, so at best the edges see R +- 12j: on
+        // 50 ohm that is an SWR of 1.2684 at least, with R = sqrt(50^2 + 12^2) = 51.4 ohm.
+        {"SWR of 1.1", 1.1, 20, 0.5, GoalKind::Swr, 1.2684 - 1.1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,12 +297,12 @@ TEST(Optimiser, StopFlagGivesTheBestSoFar) {
 TEST(Optimiser, FailedRuns) {
     const OptimisationGoals goals = goalsAround(designMHz);
     {
-        // Candidates with a reflector more than 1.5 % longer fail: the best one (2 %) is out
-        // of reach, but shorter ones still meet the goals.
+        // Candidates with a reflector more than 1 % longer fail: the best one (2 %) is out of
+        // reach, but from 0.8 % the goals still hold.
         SmoothYagi fake;
         int failed = 0;
         fake.failWhen = [&failed](const YagiGeometry& g) {
-            const bool fails = g.lengthsM[0] > 10.56 * 1.015;
+            const bool fails = g.lengthsM[0] > 10.56 * 1.01;
             failed += fails;
             return fails;
         };
