@@ -280,7 +280,8 @@ TEST(Optimiser, StopFlagGivesTheBestSoFar) {
         const GoalLimits searchLimits = tightened(r.limits, s.margins);
         const double best = shortfallMerit(goals, searchLimits, r.bestFigures);
         bool found = false;
-        for (const auto& seen : fake.seen) {
+        const std::vector<SmoothYagi::Seen> seenSoFar = fake.seen; // evaluate() adds to it
+        for (const auto& seen : seenSoFar) {
             if (seen.segments != s.searchSegments) continue;
             found = found || seen.geometry == r.best;
             auto figures = std::get<std::vector<BandPoint>>(
