@@ -2,8 +2,8 @@
 # The optimiser on real nec2c beside one nec2c run of the design deck (`antena --nec FREQ`),
 # in one hyperfine run: its time in design-deck runs, on 8 threads, 4 and 1; the search's
 # segmentation (21, the one used, against 15 and 11) and its method (BOBYQA, the one used,
-# against COBYLA) on the same band; the other bands of the live test. Prints figures; passes
-# or fails on no time.
+# against COBYLA) on the same band; the other bands of the live test, and two of the slowest
+# (902 and 2304 MHz). Prints figures; passes or fails on no time.
 #
 #   bench/optimiser_bench.sh [BUILD_DIR]      (default: build; RUNS, default 5)
 set -euo pipefail
@@ -33,6 +33,8 @@ cases=(
     "7.05, 8 threads|7.05 --threads 8"
     "28.5, 8 threads|28.5 --threads 8"
     "144.3, 8 threads|144.3 --threads 8"
+    "902, 8 threads|902 --threads 8"
+    "2304, 8 threads|2304 --threads 8"
 )
 commands=(--command-name "nec2c alone, the design deck" "nec2c -i $work/design.nec -o $work/d.out")
 : >runs.txt
