@@ -2,8 +2,8 @@
 
 #include "analysis/analyze.h"
 #include "analysis/build_sheet.h"
-#include "app/escaped_text.h"
 #include "app/print_mode.h"
+#include "portable/escaped_text.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,54 +1,23 @@
 #include "app/batch_entries.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace antena {
 
-namespace {
-
-// One read of at most `size` bytes: the count, 0 at the end, or -1 with `error` set.
-long long readSome(std::FILE* in, int fd, char* data, std::size_t size, int& error) {
-    if (fd < 0) { // a stream with no descriptor of its own
-        errno = 0;
-        const std::size_t n = std::fread(data, 1, size, in);
-        if (n == 0 && std::ferror(in)) {
-            error = errno != 0 ? errno : EIO;
-            return -1;
-        }
-        return static_cast<long long>(n);
-    }
-    return input_host::readDescriptor(fd, data, size, error);
-}
-
-} // namespace
-
-LineReader::LineReader(std::FILE* in, std::size_t block)
-    : in_(in), fd_(in != nullptr ? input_host::descriptorOf(in) : -1),
-      buffer_(std::max<std::size_t>(block, 1)) {
-    if (in == nullptr) {
-        ended_ = true;
-        error_ = EBADF;
-    }
-    if (fd_ >= 0 && input_host::closedDescriptor(fd_)) {
-        ended_ = true;
-        error_ = EBADF;
-    }
-}
+LineReader::LineReader(StandardInput& in, std::size_t block)
+    : in_(in), buffer_(std::max<std::size_t>(block, 1)) {}
 
 bool LineReader::refill() {
     start_ = end_ = 0;
-    while (!ended_) {
-        int error = 0;
-        const long long n = readSome(in_, fd_, buffer_.data(), buffer_.size(), error);
-        if (n > 0) {
-            end_ = static_cast<std::size_t>(n);
-            return true;
-        }
-        ended_ = true;
-        if (n < 0) error_ = error;
+    if (ended_) return false;
+    const StandardInput::Read read = in_.read(buffer_.data(), buffer_.size());
+    if (read.bytes > 0) {
+        end_ = std::min(read.bytes, buffer_.size());
+        return true;
     }
+    ended_ = true;
+    error_ = read.error;
     return false;
 }
 

@@ -2,6 +2,8 @@
 // standard input, read as they come so that any number of them takes the same memory.
 #pragma once
 
+#include "app/standard_input.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -10,19 +12,6 @@
 #include <vector>
 
 namespace antena {
-
-// The host's side of reading standard input (posix/ and windows/ each define these).
-namespace input_host {
-// The descriptor behind `in`, or -1 when it has none.
-int descriptorOf(std::FILE* in);
-// Whether `fd` is not open at all. Among the standard three its number is then held by
-// /dev/null, so that no file the program opens later is read as the input.
-bool closedDescriptor(int fd);
-// One read of at most `size` bytes: the count, 0 at the end, or -1 with `error` set (an
-// errno value). An interrupted read is tried again; a descriptor left non-blocking by
-// whoever shares it is waited for, never spun on.
-long long readDescriptor(int fd, char* data, std::size_t size, int& error);
-} // namespace input_host
 
 class EntrySource {
   public:
@@ -37,20 +26,19 @@ class EntrySource {
     virtual int readError() const { return 0; }
 };
 
-// Lines of a stream, one entry each. A line ends at LF or at the end of the stream; an entry
+// Lines of an input, one entry each. A line ends at LF or at the end of the input; an entry
 // ends at its line's first CR (so a CR before the LF belongs to the line end, and what
 // follows a CR inside a line is dropped, as typing Enter would end the entry there). Bytes
 // of a line beyond `longestEntry` are dropped too: the line editor takes far fewer.
-// The stream's descriptor is read directly, one read at a time, so that a line from a
-// terminal is an entry as soon as it is typed, and one end-of-file key ends the entries.
+// Each read is used as it comes, so that a line from a terminal is an entry as soon as it is
+// typed, and one end-of-file key ends the entries.
 class LineReader final : public EntrySource {
   public:
     static constexpr std::size_t longestEntry = 4096;
     static constexpr std::size_t defaultBlock = 1 << 16;
 
-    // A closed descriptor is noted at once (and, among the standard three, its number is
-    // held by /dev/null, so that no file the program opens later is read as the input).
-    explicit LineReader(std::FILE* in, std::size_t block = defaultBlock);
+    // The input must outlive the reader.
+    explicit LineReader(StandardInput& in, std::size_t block = defaultBlock);
     std::optional<std::string_view> next() override;
     bool mayWait() const override;
     int readError() const override { return error_; }
@@ -58,8 +46,7 @@ class LineReader final : public EntrySource {
   private:
     bool refill();
 
-    std::FILE* in_;
-    int fd_;
+    StandardInput& in_;
     std::vector<char> buffer_;
     std::size_t start_ = 0, end_ = 0;
     bool ended_ = false;
@@ -68,10 +55,10 @@ class LineReader final : public EntrySource {
 };
 
 // The command line's entries in order; each "-" among them reads the lines of `in` at its
-// place (a second "-" finds the stream at its end).
+// place (a second "-" finds the input at its end). Nothing is read before a "-" is reached.
 class BatchEntries final : public EntrySource {
   public:
-    BatchEntries(const std::vector<std::string_view>& arguments, std::FILE* in)
+    BatchEntries(const std::vector<std::string_view>& arguments, StandardInput& in)
         : arguments_(arguments), lines_(in) {}
     std::optional<std::string_view> next() override;
     bool mayWait() const override;

@@ -51,7 +51,8 @@ int run(const CommandLine& cl, CommandHost& host) {
     case CommandLine::Mode::Help: return printText(usageText);
     case CommandLine::Mode::Version: return printText(versionText);
     case CommandLine::Mode::PrintCsv: {
-        BatchEntries entries(cl.entries, stdin);
+        const std::unique_ptr<StandardInput> input = host.standardInput();
+        BatchEntries entries(cl.entries, *input);
         PrintOutcome outcome = printCsv(entries, stdout, stderr);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
     }
@@ -61,7 +62,8 @@ int run(const CommandLine& cl, CommandHost& host) {
         const std::optional<ColorMode> colors =
             printColors(settings, !settings.noColor && host.outputTakesColors());
         const std::unique_ptr<FileReader> files = host.dataFiles();
-        BatchEntries entries(cl.entries, stdin);
+        const std::unique_ptr<StandardInput> input = host.standardInput();
+        BatchEntries entries(cl.entries, *input);
         PrintOutcome outcome =
             printScreens(entries, *files, colors, stdout, stderr, settings.charset);
         return finishOutput(outcome.allPrinted ? 0 : 1, outcome.writeError);
@@ -69,7 +71,8 @@ int run(const CommandLine& cl, CommandHost& host) {
     case CommandLine::Mode::Analysis:
         if (cl.analysis.deck) return writeDeck(cl.entries.front(), cl.analysis, stdout, stderr);
         if (!cl.analysis.analyze) {
-            BatchEntries entries(cl.entries, stdin);
+            const std::unique_ptr<StandardInput> input = host.standardInput();
+            BatchEntries entries(cl.entries, *input);
             return writeBuildSheets(entries, cl.analysis, cl.csv, stdout, stderr);
         }
         return host.analyze(cl.entries, cl.analysis, cl.csv, stdout, stderr);

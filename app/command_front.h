@@ -4,6 +4,7 @@
 
 #include "app/analysis_mode.h"
 #include "app/settings.h"
+#include "app/standard_input.h"
 #include "console/screen_image.h"
 
 #include <cstdio>
@@ -24,6 +25,9 @@ class CommandHost {
     virtual bool outputTakesColors() = 0;
     // Where print mode finds the drawing.
     virtual std::unique_ptr<FileReader> dataFiles() = 0;
+    // Standard input, for the entries that "-" stands for; asked for only by the modes that
+    // take entries.
+    virtual std::unique_ptr<StandardInput> standardInput() = 0;
     // --analyze: the simulation's exit status, or the one-line reason why this host has none.
     virtual int analyze(const std::vector<std::string_view>& entries,
                         const AnalysisRequest& request, bool csv, std::FILE* out,

@@ -1,6 +1,6 @@
 #include "app/command_line.h"
 
-#include "app/escaped_text.h"
+#include "portable/escaped_text.h"
 
 #include <cctype>
 

@@ -1,10 +1,10 @@
 #include "app/print_mode.h"
 
 #include "app/batch_entries.h"
-#include "app/escaped_text.h"
 #include "app/print_adapters.h"
 #include "calc/csv_text.h"
 #include "calc/program.h"
+#include "portable/escaped_text.h"
 #include "portable/screen_renderer.h"
 
 #include <array>

@@ -39,7 +39,5 @@ Settings readSettings(bool muteOption, std::vector<StringValue> environment,
 // The colours of printed screens: none unless standard output is a terminal that places the
 // cursor, has 8 colours or more, and colour is not turned off.
 std::optional<ColorMode> printColors(const Settings& settings, bool outputIsTerminal);
-// The interactive screen's: monochrome with NO_COLOR, --no-color or fewer than 8 colours.
-ColorMode screenColors(const Settings& settings);
 
 } // namespace antena

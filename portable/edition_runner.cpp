@@ -42,9 +42,9 @@ class SoundAfterFirstScreen final : public KeySource {
 
 // A failed start-up check shows its message where the console's cursor stands and ends the
 // program with status 1: a run that could not start is no success.
-int startupFailure(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    std::fflush(stdout);
+int startupFailure(std::string_view message, std::FILE* messages) {
+    std::fwrite(message.data(), 1, message.size(), messages);
+    std::fflush(messages);
     return 1;
 }
 
@@ -98,7 +98,7 @@ int EditionRunner::run() {
     } catch (const std::bad_alloc&) {
         host_.console.restore();
         auto message = failedStartupCheck({.fixedAreasObtained = false});
-        return startupFailure(message.value_or(""));
+        return startupFailure(message.value_or(""), host_.messages);
     }
     const int status = edition_->run();
     host_.console.restore();

@@ -7,6 +7,7 @@
 #include "portable/host_console.h"
 #include "portable/host_sound.h"
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +24,9 @@ struct EditionHost {
     HostSoundMaker makeSound;
     FileReader& files;
     ProcessRunner& processes;
+    // Where a message goes that the screen cannot show (a failed start-up check): the host's
+    // standard output, where the console's cursor stands once it is restored. Never null.
+    std::FILE* messages;
     std::vector<StringValue> environment; // where the launcher looks up COMSPEC
     // The interpreter when the environment names none at all; empty: none.
     StringValue defaultInterpreter = {};
@@ -37,7 +41,7 @@ class EditionRunner {
 
     // Runs the dialogue to its end, the last screen presented and the console restored.
     // Returns the exit status: 0, or 1 when the run ended with the fatal report or could not
-    // start (its start-up message shown where the console's cursor stands).
+    // start (its start-up message written to the host's messages).
     int run();
     // The running program's screen; null before the run starts and when it could not start.
     // It stays until the runner goes.

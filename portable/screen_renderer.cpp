@@ -14,6 +14,11 @@ bool announcesTruecolor(const char* colorterm) {
            (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0);
 }
 
+ColorMode colorModeFor(bool colorOff, int terminalColors, bool truecolor) {
+    if (colorOff || terminalColors < 8) return ColorMode::monochrome;
+    return truecolor ? ColorMode::truecolor : ColorMode::ansi16;
+}
+
 namespace {
 
 constexpr int width = TextScreen::columns;
@@ -124,7 +129,7 @@ void ScreenRenderer::setTerminalSize(int columns, int rows) {
 }
 
 void ScreenRenderer::forgetScreen() {
-    shown_.fill(unknownCell);
+    shown_.forget();
     cleared_ = true;
     forgetCursorAndAttributes();
 }
@@ -136,14 +141,6 @@ void ScreenRenderer::forgetCursorAndAttributes() {
 }
 
 namespace {
-
-// What a cell looks like: every blank glyph in one attribute is the same cell.
-std::uint32_t cellKey(const TextScreen& screen, int index) {
-    const auto& storage = screen.storage();
-    const auto at = static_cast<std::size_t>(2 * index);
-    const std::uint8_t character = isBlank(storage[at]) ? std::uint8_t{' '} : storage[at];
-    return static_cast<std::uint32_t>(character | storage[at + 1] << 8);
-}
 
 TextAttribute attributeAt(const TextScreen& screen, int index) {
     return screen.storage()[static_cast<std::size_t>(2 * index + 1)];
@@ -171,7 +168,7 @@ constexpr int clearWorthCells = 3 * width;
 } // namespace
 
 struct ScreenRenderer::State {
-    std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown;
+    ShownCells shown;
     std::optional<TextAttribute> attribute;
     Cursor cursor;
 };
@@ -203,9 +200,7 @@ void ScreenRenderer::frame(const TextScreen& screen, int visibleRows, std::strin
         clearBytes = cells.size();
         paint(screen, visibleRows, cells, moves);
     } else {
-        int changed = 0;
-        for (int i = 0; i < visibleRows * width; ++i)
-            changed += shown_[static_cast<std::size_t>(i)] != cellKey(screen, i);
+        const int changed = shown_.countDiffering(screen, visibleRows * width);
         if (clearFits && changed >= clearWorthCells) {
             // Both ways; the shorter is kept.
             const State before{shown_, attribute_, cursor_};
@@ -256,10 +251,7 @@ void ScreenRenderer::frame(const TextScreen& screen, int visibleRows, std::strin
 void ScreenRenderer::clearWith(std::string& out, TextAttribute attribute, int visibleRows) {
     setAttribute(out, attribute);
     out += "\x1b[2J"; // the cursor stays where it is
-    const auto blank = static_cast<std::uint32_t>(' ' | attribute << 8);
-    const auto visible = static_cast<std::size_t>(visibleRows * width);
-    std::fill(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(visible), blank);
-    std::fill(shown_.begin() + static_cast<std::ptrdiff_t>(visible), shown_.end(), unknownCell);
+    shown_.blank(attribute, visibleRows * width);
 }
 
 void ScreenRenderer::paint(const TextScreen& screen, int visibleRows, std::string& out,
@@ -269,9 +261,7 @@ void ScreenRenderer::paint(const TextScreen& screen, int visibleRows, std::strin
 
 void ScreenRenderer::paintRow(const TextScreen& screen, int row, std::string& out, int& moves) {
     const int base = row * width;
-    auto changed = [&](int c) {
-        return shown_[static_cast<std::size_t>(base + c)] != cellKey(screen, base + c);
-    };
+    auto changed = [&](int c) { return shown_.differs(screen, base + c); };
     int lastChanged = width - 1;
     while (lastChanged >= 0 && !changed(lastChanged)) --lastChanged;
     if (lastChanged < 0) return;
@@ -291,8 +281,7 @@ void ScreenRenderer::paintRow(const TextScreen& screen, int row, std::string& ou
         } else {
             appendCsi(out, n, 'X');
         }
-        for (int k = c; k < c + n; ++k)
-            shown_[static_cast<std::size_t>(base + k)] = cellKey(screen, base + k);
+        for (int k = c; k < c + n; ++k) shown_.take(screen, base + k);
     };
 
     int c = 0;
@@ -352,7 +341,7 @@ void ScreenRenderer::put(std::string& out, const TextScreen& screen, int index) 
     const char bytes[3] = {static_cast<char>(word), static_cast<char>(word >> 8),
                            static_cast<char>(word >> 16)};
     out.append(bytes, word >> 24);
-    shown_[static_cast<std::size_t>(index)] = cellKey(screen, index);
+    shown_.take(screen, index);
     // A glyph beyond ASCII may be drawn one or two cells wide: its column is no longer
     // known, and once it may have reached past the last column, its row neither. A byte of
     // a single-byte set is one cell.

@@ -6,6 +6,7 @@
 
 #include "console/text_screen.h"
 #include "portable/output_charset.h"
+#include "portable/shown_cells.h"
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,10 @@ enum class ColorMode {
 
 // True when COLORTERM announces 24-bit colour ("truecolor" or "24bit"); null when unset.
 bool announcesTruecolor(const char* colorterm);
+// The colours of a screen on a terminal with `terminalColors` colours: monochrome when colour
+// is turned off or the terminal has fewer than 8; the exact palette where 24-bit colour is
+// announced; the 16 ANSI colours otherwise.
+ColorMode colorModeFor(bool colorOff, int terminalColors, bool truecolor);
 
 // Appends the SGR sequence that changes the terminal's attributes from `from` to `to`, or
 // nothing when they are equal. With no `from` (attributes unknown) it resets and sets all.
@@ -67,8 +72,6 @@ class ScreenRenderer {
     ColorMode colorMode() const { return mode_; }
 
   private:
-    static constexpr std::uint32_t unknownCell = 0xFFFFFFFF;
-
     // Where the terminal's cursor is, as far as it is known for certain.
     struct Cursor {
         int row = 0, column = 0; // from 1
@@ -89,7 +92,7 @@ class ScreenRenderer {
     OutputCharset charset_;
     bool cleared_ = false; // the next frame starts with a clear
     int terminalColumns_ = TextScreen::columns, terminalRows_ = TextScreen::rows;
-    std::array<std::uint32_t, TextScreen::rows * TextScreen::columns> shown_{};
+    ShownCells shown_;
     std::optional<TextAttribute> attribute_;
     std::optional<bool> cursorShown_;
     Cursor cursor_;

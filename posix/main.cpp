@@ -7,10 +7,13 @@
 #include "posix/nec2c_simulator.h"
 #include "posix/process_runner.h"
 #include "posix/standard_descriptors.h"
+#include "posix/standard_input.h"
 #include "posix/terminal_capabilities.h"
 #include "posix/terminal_edition.h"
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -25,19 +28,34 @@ class PosixHost final : public CommandHost {
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<HostFileReader>(installedDataDirectories());
     }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<DescriptorInput>();
+    }
     int analyze(const std::vector<std::string_view>& entries, const AnalysisRequest& request,
                 bool csv, std::FILE* out, std::FILE* err) override {
         Nec2cSimulator nec2c("nec2c", request.timeoutSeconds);
-        BatchEntries batch(entries, stdin);
+        const std::unique_ptr<StandardInput> input = standardInput();
+        BatchEntries batch(entries, *input);
         return runAnalysis(batch, request, csv, nec2c, out, err);
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
-        const TerminalCapabilities terminal = readTerminalCapabilities(std::getenv("TERM"));
+        const TerminalCapabilities terminal =
+            readTerminalCapabilities(term_ ? term_->c_str() : nullptr);
         settings.cursorAddressing = terminal.cursorAddressing;
         settings.terminalColors = terminal.colors;
         settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
     }
-    int runInteractive(const Settings& settings) override { return runTerminalEdition(settings); }
+    int runInteractive(const Settings& settings) override {
+        return runTerminalEdition(settings, term_);
+    }
+
+  private:
+    // TERM, read once: what terminfo says of the terminal, and the name in the refusal of one
+    // that cannot place the cursor.
+    std::optional<std::string> term_ = [] {
+        const char* term = std::getenv("TERM");
+        return term != nullptr ? std::optional<std::string>(term) : std::nullopt;
+    }();
 };
 
 } // namespace

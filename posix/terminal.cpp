@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace antena {
@@ -69,10 +70,10 @@ Terminal::Terminal(const TerminalOptions& options)
 void Terminal::holdStandardError() {
     TerminalShared& s = *shared_;
     if (!isatty(STDERR_FILENO)) return; // a file or a pipe takes it as it comes
-    char name[] = "/tmp/antena-stderr-XXXXXX";
-    const int held = mkostemp(name, O_CLOEXEC);
+    // A file with no name, in memory: no directory to choose, nothing left behind, and next
+    // to nothing before the first screen.
+    const int held = ::memfd_create("antena-stderr", MFD_CLOEXEC);
     if (held < 0) return;
-    ::unlink(name);
     s.realStandardError = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (s.realStandardError < 0 || dup2(held, STDERR_FILENO) < 0) {
         ::close(held);

@@ -31,10 +31,12 @@ struct TerminalOptions {
     std::string path = "/dev/tty"; // opened when fd is negative
     int fd = -1;                   // an open terminal to use instead; it is not closed
     bool truecolor = false;        // 24-bit colour; otherwise the 16 ANSI colours
-    bool monochrome = false;       // no colours at all (NO_COLOR): intensity and reverse only
+    // No colours at all (NO_COLOR, --no-color, fewer than 8 colours): bold, reverse video and
+    // blink only.
+    bool monochrome = false;
     OutputCharset charset = OutputCharset::utf8(); // the locale's character set
-    // Restore the terminal on SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGTSTP, repaint on SIGWINCH
-    // and SIGCONT. Only one terminal at a time may do so.
+    // Restore the terminal on every signal that ends or stops the program (terminal_signals.h
+    // lists them), repaint on SIGWINCH and SIGCONT. Only one terminal at a time may do so.
     bool handleSignals = true;
     // While the program has the terminal, what is written to standard error (when it is a
     // terminal: audio libraries' messages) is kept in a file and shown after the end, once the

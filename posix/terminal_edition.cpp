@@ -1,27 +1,24 @@
 #include "posix/terminal_edition.h"
 
-#include "app/escaped_text.h"
 #include "portable/edition_runner.h"
-#include "posix/audio_device.h"
+#include "portable/escaped_text.h"
 #include "posix/file_reader.h"
 #include "posix/process_runner.h"
+#include "posix/sound_choice.h"
 #include "posix/terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace antena {
 
 // The program on the controlling terminal, with the host's sound, files and processes.
-int runTerminalEdition(const Settings& settings) {
+int runTerminalEdition(const Settings& settings, const std::optional<std::string>& terminalType) {
     // A terminal that cannot place the cursor would show the screen's escapes as text.
     if (!settings.cursorAddressing) {
-        const char* term = std::getenv("TERM");
-        const std::string type = term == nullptr || term[0] == '\0'
+        const std::string type = !terminalType || terminalType->empty()
                                      ? std::string("TERM is not set")
-                                     : "TERM=" + escapeControlBytes(term);
+                                     : "TERM=" + escapeControlBytes(*terminalType);
         std::fprintf(stderr,
                      "antena: this terminal cannot place the cursor (%s); print mode works "
                      "there: antena FREQ...\n",
@@ -30,7 +27,8 @@ int runTerminalEdition(const Settings& settings) {
     }
     std::unique_ptr<Terminal> terminal;
     try {
-        const ColorMode colors = screenColors(settings);
+        const ColorMode colors =
+            colorModeFor(settings.noColor, settings.terminalColors, settings.truecolor);
         terminal = std::make_unique<Terminal>(
             TerminalOptions{.truecolor = colors == ColorMode::truecolor,
                             .monochrome = colors == ColorMode::monochrome,
@@ -42,15 +40,15 @@ int runTerminalEdition(const Settings& settings) {
     }
     HostFileReader files(installedDataDirectories());
     PosixProcessRunner processes;
-    EditionRunner runner({.console = *terminal,
-                          .makeSound =
-                              [&settings](SoundListener* listener) {
-                                  return makeHostSound(settings.mute, listener);
-                              },
-                          .files = files,
-                          .processes = processes,
-                          .environment = settings.environment,
-                          .defaultInterpreter = settings.defaultInterpreter});
+    EditionRunner runner(
+        {.console = *terminal,
+         .makeSound =
+             [&settings](SoundListener* listener) { return chooseSound(settings.mute, listener); },
+         .files = files,
+         .processes = processes,
+         .messages = stdout,
+         .environment = settings.environment,
+         .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
 }
 

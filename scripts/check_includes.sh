@@ -8,13 +8,16 @@ cd "$(dirname "$0")/.."
 # headers: folders, or single headers where only that piece of a folder is shared | whether it
 # may include host headers (system, SDL, ALSA, Win32, emscripten...). A new folder is a new
 # line here, and its name on the lines of the folders that use it.
+# A host folder takes of app/ only the seam: CommandHost, the settings it hands down, the
+# standard input it supplies (and, on POSIX, the batch the analysis reads).
+seam="app/command_front.h app/settings.h app/standard_input.h"
 rules=(
     "console  |                                                | no"
     "calc     | console                                        | no"
     "analysis | calc console                                   | no"
-    "portable | calc console                                   | no"
-    "posix    | app calc console analysis portable             | yes"
-    "windows  | app calc console portable                      | yes"
+    "portable | console calc/program.h                         | no"
+    "posix    | $seam app/batch_entries.h calc console analysis portable | yes"
+    "windows  | $seam calc console portable                    | yes"
     "web      | calc console portable                          | yes"
     "app      | calc console analysis portable                 | no"
 )

@@ -8,10 +8,9 @@
 # Warnings are errors in every tree of the checks, and the tests are in (a tree ./run made
 # has neither); a user's own tree builds without -Werror.
 check_options=(-DANTENA_WERROR=ON -DBUILD_TESTING=ON)
-# Address and undefined-behaviour sanitizers; the thread sanitizer. The older switches are
-# passed too, for a tree of a version that has only those (CMake notes the unused one).
-address_options=(-DANTENA_SANITIZER=address -DANTENA_SANITIZE=ON)
-thread_options=(-DANTENA_SANITIZER=thread -DANTENA_TSAN=ON)
+# Address and undefined-behaviour sanitizers; the thread sanitizer.
+address_options=(-DANTENA_SANITIZER=address)
+thread_options=(-DANTENA_SANITIZER=thread)
 # The machine is shared: builds and test runs take at most this many jobs.
 jobs=${ANTENA_JOBS:-4}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs

@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace antena {
@@ -82,6 +83,7 @@ int main() {
                  [](SoundListener* listener) { return std::make_unique<PageHostSound>(listener); },
              .files = files,
              .processes = runner,
+             .messages = stdout,
              .environment = pageEnvironment()});
         shown = &edition;
         edition.run();

@@ -10,7 +10,7 @@ ConsoleCell consoleCell(ScreenCell cell) {
 }
 
 void ConsoleWriter::forgetScreen() {
-    shown_.fill(std::nullopt);
+    shown_.forget();
     forgetCursor();
 }
 
@@ -22,23 +22,18 @@ void ConsoleWriter::forgetCursor() {
 void ConsoleWriter::frame(const TextScreen& screen, ConsoleCells& console) {
     std::array<ConsoleCell, TextScreen::columns> run{};
     for (int row = 1; row <= TextScreen::rows; ++row) {
+        const int base = (row - 1) * TextScreen::columns;
         int column = 1;
         while (column <= TextScreen::columns) {
-            auto at = [&](int c) {
-                return static_cast<std::size_t>((row - 1) * TextScreen::columns + (c - 1));
-            };
-            ConsoleCell cell = consoleCell(screen.cell(row, column));
-            if (shown_[at(column)] == cell) {
+            if (!shown_.differs(screen, base + column - 1)) {
                 ++column;
                 continue;
             }
             const int first = column;
             std::size_t length = 0;
-            while (column <= TextScreen::columns) {
-                cell = consoleCell(screen.cell(row, column));
-                if (shown_[at(column)] == cell) break;
-                shown_[at(column)] = cell;
-                run[length++] = cell;
+            while (column <= TextScreen::columns && shown_.differs(screen, base + column - 1)) {
+                shown_.take(screen, base + column - 1);
+                run[length++] = consoleCell(screen.cell(row, column));
                 ++column;
             }
             console.writeCells(row, first, std::span(run.data(), length));

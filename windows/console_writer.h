@@ -6,6 +6,7 @@
 #pragma once
 
 #include "console/text_screen.h"
+#include "portable/shown_cells.h"
 
 #include <array>
 #include <cstdint>
@@ -45,7 +46,7 @@ class ConsoleWriter {
     void forgetCursor();
 
   private:
-    std::array<std::optional<ConsoleCell>, TextScreen::rows * TextScreen::columns> shown_{};
+    ShownCells shown_;
     std::optional<bool> cursorShown_;
     int cursorRow_ = 0, cursorColumn_ = 0; // 0 when unknown
 };

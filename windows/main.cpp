@@ -4,6 +4,7 @@
 #include "windows/console_output.h"
 #include "windows/console_ownership.h"
 #include "windows/files.h"
+#include "windows/standard_input.h"
 #include "windows/windows_edition.h"
 
 #include <cstdio>
@@ -20,6 +21,9 @@ class WindowsHost final : public CommandHost {
     bool outputTakesColors() override { return output_.enableColors(); }
     std::unique_ptr<FileReader> dataFiles() override {
         return std::make_unique<WindowsFileReader>(executableDirectory());
+    }
+    std::unique_ptr<StandardInput> standardInput() override {
+        return std::make_unique<WindowsStandardInput>();
     }
     int analyze(const std::vector<std::string_view>&, const AnalysisRequest&, bool, std::FILE*,
                 std::FILE* err) override {

@@ -1,28 +1,28 @@
-// Standard input's reads on Windows, for the batches' line reader.
-#include "app/batch_entries.h"
+#include "windows/standard_input.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <io.h>
 
-namespace antena::input_host {
+namespace antena {
 
-int descriptorOf(std::FILE* in) {
-    return _fileno(in);
-}
+WindowsStandardInput::WindowsStandardInput() : fd_(_fileno(stdin)) {}
 
-bool closedDescriptor(int) {
-    return false;
-} // a failed read says so
-
-long long readDescriptor(int fd, char* data, std::size_t size, int& error) {
+StandardInput::Read WindowsStandardInput::read(char* data, std::size_t size) {
+    if (fd_ < 0) {
+        errno = 0;
+        const std::size_t n = std::fread(data, 1, size, stdin);
+        if (n == 0 && std::ferror(stdin)) return {.bytes = 0, .error = errno != 0 ? errno : EIO};
+        return {.bytes = n, .error = 0};
+    }
     for (;;) {
-        const int n = _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-        if (n >= 0) return n;
+        const int n =
+            _read(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+        if (n >= 0) return {.bytes = static_cast<std::size_t>(n), .error = 0};
         if (errno == EINTR) continue;
-        error = errno;
-        return -1;
+        return {.bytes = 0, .error = errno};
     }
 }
 
-} // namespace antena::input_host
+} // namespace antena

@@ -5,8 +5,8 @@
 
 #include "portable/edition_runner.h"
 #include "windows/files.h"
-#include "windows/host_sound.h"
 #include "windows/process_runner.h"
+#include "windows/sound_choice.h"
 #include "windows/windows_console.h"
 
 #include <cstdio>
@@ -24,15 +24,15 @@ int runWindowsEdition(const Settings& settings) {
     }
     WindowsFileReader files(executableDirectory());
     WindowsProcessRunner processes(console.get());
-    EditionRunner runner({.console = *console,
-                          .makeSound =
-                              [&settings](SoundListener* listener) {
-                                  return makeWindowsSound(settings.mute, listener);
-                              },
-                          .files = files,
-                          .processes = processes,
-                          .environment = settings.environment,
-                          .defaultInterpreter = settings.defaultInterpreter});
+    EditionRunner runner(
+        {.console = *console,
+         .makeSound =
+             [&settings](SoundListener* listener) { return chooseSound(settings.mute, listener); },
+         .files = files,
+         .processes = processes,
+         .messages = stdout,
+         .environment = settings.environment,
+         .defaultInterpreter = settings.defaultInterpreter});
     return runner.run();
 }
 

@@ -2,7 +2,7 @@
 //   antena_sound_cpu chime [--mute]       queue the chime and wait for it to end
 //   antena_sound_cpu idle SECONDS [--mute] open the sound, stay idle, end
 #include "calc/completion_chime.h"
-#include "posix/audio_device.h"
+#include "posix/sound_choice.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool mute = std::strcmp(argv[argc - 1], "--mute") == 0;
-    const auto host = antena::makeHostSound(mute);
+    const auto host = antena::chooseSound(mute);
     if (std::strcmp(argv[1], "chime") == 0) {
         antena::ChimeCounters counters;
         antena::playChime(host->sound(), counters);

@@ -167,14 +167,18 @@ try:
                       [len(line) for line in reference_text.split("\n")] or colours,
                       f"{label}: a line's width in characters changed")
 
-    # The interactive calculator on a terminal without cursor addressing: one line, status 1.
-    for term in ["dumb", None, "no-such-terminal-type"]:
-        label = f"interactive TERM={term or '(unset)'}"
+    # The interactive calculator on a terminal without cursor addressing: one line that names
+    # the terminal type, its control bytes escaped, status 1.
+    for term in ["dumb", None, "no-such-terminal-type", "evil\x1b]0;x\x07", ""]:
+        label = f"interactive TERM={term!r}"
         out, status = run({"LANG": "C.UTF-8", "TERM": term}, [], seconds=5)
         check(status == 1, f"{label}: status {status}, not 1")
-        check(b"\x1b" not in out, f"{label}: an escape byte")
+        check(b"\x1b" not in out and b"\x07" not in out, f"{label}: a control byte")
         lines = out.decode("utf-8", "replace").strip().splitlines()
-        check(len(lines) == 1 and "print mode" in lines[0], f"{label}: {lines}")
+        named = ("TERM is not set" if not term else
+                 "TERM=" + term.replace("\x1b", "\\x1b").replace("\x07", "\\x07"))
+        check(len(lines) == 1 and "print mode" in lines[0] and f"({named})" in lines[0],
+              f"{label}: {lines}")
 
     # On a terminal without colours the interactive screen is monochrome; in Latin-1 and in
     # the C locale its bytes are of the set. T ends it after the results of 14.2.

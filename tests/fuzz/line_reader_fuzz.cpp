@@ -1,16 +1,15 @@
 // Standard input's lines into entries: whatever the bytes and however the reads cut them
-// (the first byte sets the block, 1 to 64 bytes), every line is one entry, the same as a
-// plain model makes of the whole text at once.
+// (the first byte sets the reader's block, the second the most one read brings, 1 to 64
+// bytes each), every line is one entry, the same as a plain model makes of the whole text at
+// once.
 #include "app/batch_entries.h"
 #include "fuzz_check.h"
+#include "tests/support/scripted_input.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace antena;
@@ -35,23 +34,19 @@ std::vector<std::string> model(std::string_view text) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size < 2) return 0;
     const std::size_t block = 1 + data[0] % 64;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const int fd = ::memfd_create("lines", MFD_CLOEXEC);
-    FUZZ_CHECK(fd >= 0);
-    FUZZ_CHECK(::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()));
-    ::lseek(fd, 0, SEEK_SET);
-    std::FILE* in = ::fdopen(fd, "r");
-    FUZZ_CHECK(in != nullptr);
+    const std::size_t chunk = 1 + data[1] % 64;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    std::vector<std::string> chunks;
+    for (std::size_t at = 0; at < text.size(); at += chunk)
+        chunks.emplace_back(text.substr(at, chunk));
+    test::ScriptedInput in(chunks);
     std::vector<std::string> read;
-    {
-        LineReader reader(in, block);
-        while (auto entry = reader.next()) read.emplace_back(*entry);
-        FUZZ_CHECK(reader.readError() == 0);
-        FUZZ_CHECK(!reader.mayWait());
-    }
-    std::fclose(in);
+    LineReader reader(in, block);
+    while (auto entry = reader.next()) read.emplace_back(*entry);
+    FUZZ_CHECK(reader.readError() == 0);
+    FUZZ_CHECK(!reader.mayWait());
     FUZZ_CHECK(read == model(text));
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "calc/completion_chime.h"
 #include "console/sound.h"
 #include "portable/sound_timer.h"
-#include "posix/audio_device.h"
+#include "posix/sdl_audio_sound.h"
+#include "posix/sound_choice.h"
 #include "tests/support/sound_events.h"
 #include "tests/support/tone_measure.h"
 
@@ -85,7 +86,7 @@ TEST(SoundTimer, AStopAndARestartPlayTheQueuedNotes) {
 }
 
 TEST(HostSound, MutedRunsOnTheTimer) {
-    const std::unique_ptr<HostSound> host = makeHostSound(true);
+    const std::unique_ptr<HostSound> host = chooseSound(true);
     EXPECT_FALSE(host->hasAudioDevice());
     host->sound().playNote(1000, 0.25);
     EXPECT_TRUE(host->sound().playing());
@@ -105,7 +106,7 @@ double frequencyBetween(const std::vector<float>& x, std::size_t from, std::size
 
 // Through SDL itself, with its disk driver, in a child process of its own.
 TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardError) {
-    if (!ANTENA_AUDIO_DEVICE) GTEST_SKIP() << "built without the audio device";
+    if (!makeSdlAudioSound()) GTEST_SKIP() << "built without the audio device";
     char directory[] = "/tmp/antena_sound_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string audioPath = std::string(directory) + "/audio.raw";
@@ -124,7 +125,7 @@ TEST(HostSound, ABeepAndTheChimeReachTheDeviceInOrderAndNothingReachesStandardEr
         if (errorFile < 0 || dup2(errorFile, 2) < 0) _exit(10);
         int status = 0;
         {
-            const std::unique_ptr<HostSound> host = makeHostSound(false);
+            const std::unique_ptr<HostSound> host = chooseSound(false);
             host->sound().beep();
             ChimeCounters counters;
             playChime(host->sound(), counters);
@@ -233,7 +234,7 @@ TEST(HostSound, WithoutADeviceTheAudioLibraryIsUnloadedAndNoThreadOfItRemains) {
         setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         unsetenv("ANTENA_MUTE");
         const int before = threadCount();
-        const std::unique_ptr<HostSound> host = makeHostSound(false);
+        const std::unique_ptr<HostSound> host = chooseSound(false);
         if (threadCount() != before) return 1; // nothing is started before it is needed
         host->openDevice();
         host->sound().beep(); // played by whichever driver comes up, once it is known
@@ -251,10 +252,41 @@ TEST(HostSound, WithoutADeviceTheAudioLibraryIsUnloadedAndNoThreadOfItRemains) {
     EXPECT_EQ(failed, 0);
 }
 
+// The run's sound is chosen as it starts: silence asked for is the timer alone, which never
+// loads the audio library, however ready a device is; otherwise the audio device where this
+// build has one (and the timer alone where it has none). The disk driver stands in for a
+// device that is there.
+TEST(HostSound, SilenceIsTheTimerAloneAndSoundTheDeviceWhereTheBuildHasOne) {
+    for (bool mute : {true, false}) {
+        const int failed = inChild([mute] {
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+            unsetenv("ANTENA_MUTE");
+            const bool wanted = !mute && makeSdlAudioSound() != nullptr;
+            const std::unique_ptr<HostSound> host = chooseSound(mute);
+            if (host->muted() != mute) return 1;
+            host->openDevice();
+            host->sound().beep();
+            // The device is found while the beep plays, or a while after on a loaded machine.
+            bool found = false;
+            for (int i = 0; wanted && i < 2000 && !found; ++i) {
+                found = host->hasAudioDevice();
+                if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            host->sound().waitSoundDone();
+            found = found || host->hasAudioDevice();
+            if (found != wanted) return 2;
+            if (mute && audioLibraryMapped()) return 3;
+            return 0;
+        });
+        EXPECT_EQ(failed, 0) << "mute " << mute;
+    }
+}
+
 // The disk driver standing in for a device: once silent for a moment the device is closed
 // (nothing more is written and its thread is gone), and the next note opens it again.
 TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
-    if (!ANTENA_AUDIO_DEVICE) GTEST_SKIP() << "built without the audio device";
+    if (!makeSdlAudioSound()) GTEST_SKIP() << "built without the audio device";
     char directory[] = "/tmp/antena_sound_XXXXXX";
     ASSERT_NE(mkdtemp(directory), nullptr);
     const std::string audioPath = std::string(directory) + "/audio.raw";
@@ -264,7 +296,7 @@ TEST(HostSound, AnIdleDeviceIsClosedAndOpenedAgainForTheNextNote) {
         setenv("SDL_DISKAUDIODELAY", "10", 1);
         unsetenv("ANTENA_MUTE");
         const int before = threadCount();
-        const std::unique_ptr<HostSound> host = makeHostSound(false);
+        const std::unique_ptr<HostSound> host = makeSdlAudioSound();
         // Left running once the device is closed: the manager, and the timer once it has
         // played a note.
         auto quietAndClosed = [&](int threads) {

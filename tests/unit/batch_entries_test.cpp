@@ -3,17 +3,14 @@
 #include "app/batch_entries.h"
 #include "app/print_mode.h"
 #include "tests/support/printed_batch.h"
+#include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <pty.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace antena {
@@ -23,14 +20,7 @@ using test::lines;
 using test::printBatch;
 using test::Printed;
 using test::readBack;
-
-// A stream holding `bytes`, read from its start.
-std::FILE* streamOf(const std::string& bytes) {
-    std::FILE* f = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    return f;
-}
+using test::ScriptedInput;
 
 std::vector<std::string> all(EntrySource& source) {
     std::vector<std::string> entries;
@@ -39,11 +29,9 @@ std::vector<std::string> all(EntrySource& source) {
 }
 
 std::vector<std::string> linesOf(const std::string& bytes) {
-    std::FILE* f = streamOf(bytes);
-    LineReader reader(f);
-    auto entries = all(reader);
-    std::fclose(f);
-    return entries;
+    ScriptedInput in({bytes});
+    LineReader reader(in);
+    return all(reader);
 }
 
 TEST(LineReader, OneEntryPerLine) {
@@ -93,90 +81,86 @@ TEST(LineReader, TheSameEntriesForEveryBlockSize) {
     };
     for (const auto& c : cases) {
         for (std::size_t block = 1; block <= 8; ++block) {
-            std::FILE* f = streamOf(c.bytes);
-            LineReader reader(f, block);
+            ScriptedInput in({c.bytes});
+            LineReader reader(in, block);
             EXPECT_EQ(all(reader), c.entries) << c.bytes << " in blocks of " << block;
             EXPECT_EQ(reader.readError(), 0);
-            std::fclose(f);
         }
     }
 }
 
-// Input that cannot be read ends the entries with its error, never as a plain end: the
-// closed descriptor (noted before anything is read), a directory, and a terminal's other end
-// that went away after two lines (EIO, after the lines it sent).
-TEST(LineReader, AFailedReadIsAnErrorNotAnEnd) {
-    std::FILE* closed = std::tmpfile();
-    ::close(fileno(closed));
-    {
-        LineReader reader(closed);
-        EXPECT_EQ(all(reader), std::vector<std::string>{});
-        EXPECT_EQ(reader.readError(), EBADF);
+// Reads shorter than the reader's block, as a pipe or a terminal gives them: a line is one
+// entry however the reads cut it, and an empty line between reads is an entry too.
+TEST(LineReader, TheSameEntriesHoweverTheReadsCutTheLines) {
+    const struct {
+        std::vector<std::string> chunks;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {{"14", ".2\n7.1\n"}, {"14.2", "7.1"}},
+        {{"14.2\r", "\n7.1"}, {"14.2", "7.1"}},
+        {{"14.2\n", "\n", "7.1\n"}, {"14.2", "", "7.1"}},
+        {{"14\r7", "7\n21"}, {"14", "21"}},
+        {{"1", "4", "\n"}, {"14"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedInput in(c.chunks);
+        LineReader reader(in);
+        EXPECT_EQ(all(reader), c.entries) << c.chunks.size() << " reads";
+        EXPECT_EQ(reader.readError(), 0);
     }
-    std::fclose(closed);
-
-    std::FILE* directory = std::fopen("/", "r");
-    ASSERT_NE(directory, nullptr);
-    {
-        LineReader reader(directory);
-        EXPECT_EQ(all(reader), std::vector<std::string>{});
-        EXPECT_EQ(reader.readError(), EISDIR);
-    }
-    std::fclose(directory);
-
-    int master = -1, slave = -1;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    termios raw{};
-    ::tcgetattr(slave, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(slave, TCSANOW, &raw);
-    ASSERT_EQ(::write(slave, "14.2\n7.", 7), 7); // the last line cut short by the failure
-    ::close(slave);
-    std::FILE* pty = ::fdopen(master, "r");
-    {
-        LineReader reader(pty);
-        EXPECT_EQ(all(reader), std::vector<std::string>{"14.2"});
-        EXPECT_EQ(reader.readError(), EIO);
-    }
-    std::fclose(pty);
 }
 
-// A pipe brings what was written so far: the reader says when its next entry must wait for
-// more, so that the rows before it can go out first.
+// Input that cannot be read ends the entries with its error, never as a plain end: a
+// closed input (before anything is read), a directory, and a terminal whose other end went
+// away after a line and a half: the line cut short by the failure is no entry.
+TEST(LineReader, AFailedReadIsAnErrorNotAnEnd) {
+    const struct {
+        std::vector<std::string> chunks;
+        int error;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {{}, EBADF, {}},
+        {{}, EISDIR, {}},
+        {{"14.2\n7."}, EIO, {"14.2"}},
+        {{"14.2\n", "7.1\n"}, EIO, {"14.2", "7.1"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedInput in(c.chunks, c.error);
+        LineReader reader(in);
+        EXPECT_EQ(all(reader), c.entries) << std::strerror(c.error);
+        EXPECT_EQ(reader.readError(), c.error);
+        EXPECT_EQ(reader.next(), std::nullopt); // and nothing more after it
+    }
+}
+
+// The reader says when its next entry must wait for more input, so that the rows before it
+// can go out first.
 TEST(LineReader, SaysWhenTheNextEntryMustWait) {
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    std::FILE* in = ::fdopen(ends[0], "r");
+    ScriptedInput in({"1\n2\n3"});
     LineReader reader(in);
-    EXPECT_TRUE(reader.mayWait());
-    ASSERT_EQ(::write(ends[1], "1\n2\n3", 5), 5);
+    EXPECT_TRUE(reader.mayWait()); // nothing read yet
     EXPECT_EQ(reader.next(), "1");
     EXPECT_FALSE(reader.mayWait()); // "2" is whole in the buffer
     EXPECT_EQ(reader.next(), "2");
     EXPECT_TRUE(reader.mayWait()); // "3" has no line end yet
-    ::close(ends[1]);
     EXPECT_EQ(reader.next(), "3");
     EXPECT_EQ(reader.next(), std::nullopt);
     EXPECT_FALSE(reader.mayWait());
     EXPECT_EQ(reader.readError(), 0);
-    std::fclose(in);
 }
 
 TEST(BatchEntries, EachDashReadsStandardInputAtItsPlace) {
-    std::FILE* in = streamOf("a\nb\n");
+    ScriptedInput in({"a\nb\n"});
     const std::vector<std::string_view> arguments = {"1", "-", "3", "-"};
     BatchEntries entries(arguments, in);
     EXPECT_EQ(all(entries), (std::vector<std::string>{"1", "a", "b", "3"}));
-    std::fclose(in);
 }
 
 Printed printFromInput(const std::string& input, bool csv) {
-    std::FILE* in = streamOf(input);
+    ScriptedInput in({input});
     const std::vector<std::string_view> arguments = {"-"};
     BatchEntries entries(arguments, in);
-    Printed p = printBatch(entries, csv);
-    std::fclose(in);
-    return p;
+    return printBatch(entries, csv);
 }
 
 // A CRLF file with an empty line, a failing entry among good ones, and a last line without
@@ -219,24 +203,22 @@ TEST(BatchFromInput, ScreensForTheGoodEntries) {
 // A read error: the rows of the lines before it, then one message, and the batch fails.
 TEST(BatchFromInput, AReadErrorIsReportedOnceAfterTheRowsBefore) {
     for (bool csv : {true, false}) {
-        std::FILE* directory = std::fopen("/", "r");
-        ASSERT_NE(directory, nullptr);
+        ScriptedInput directory({}, EISDIR);
         const std::vector<std::string_view> arguments = {"14.2", "-", "7", "-"};
         BatchEntries entries(arguments, directory);
         const Printed p = printBatch(entries, csv);
-        std::fclose(directory);
         EXPECT_FALSE(p.allPrinted);
         EXPECT_EQ(lines(p.out).size(), csv ? 3u : 2u * 25) << csv;
         EXPECT_EQ(p.err, std::string("antena: standard input: ") + std::strerror(EISDIR) + "\n");
     }
     // Arguments alone never read the input, whatever it is.
-    std::FILE* directory = std::fopen("/", "r");
+    ScriptedInput directory({}, EISDIR);
     const std::vector<std::string_view> arguments = {"14.2"};
     BatchEntries entries(arguments, directory);
     const Printed p = printBatch(entries, true);
-    std::fclose(directory);
     EXPECT_TRUE(p.allPrinted);
     EXPECT_EQ(p.err, "");
+    EXPECT_EQ(directory.reads, 0);
 }
 
 // An argument with a CR in it ends there, as Enter would end it; what followed the CR does not

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -125,6 +127,7 @@ struct EditionRun {
                               .makeSound = makeSound,
                               .files = files,
                               .processes = processes,
+                              .messages = messages,
                               .environment = {"COMSPEC=/bin/sh"}});
         const int status = runner.run();
         shownAfterRun = runner.screen() != nullptr;
@@ -139,9 +142,22 @@ struct EditionRun {
         return it == console.events.end() ? -1 : it - console.events.begin();
     }
 
+    // Everything written to the messages so far.
+    std::string messagesWritten() const {
+        std::fflush(messages);
+        std::rewind(messages);
+        std::string text;
+        char buffer[256];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, messages))
+            text.append(buffer, n);
+        return text;
+    }
+
     RecordingConsole console;
     MemoryFiles files;
     LoggedProcesses processes;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> messageFile{std::tmpfile(), &std::fclose};
+    std::FILE* messages = messageFile.get();
     bool mutedSound, withDevice;
     HostSoundMaker makeSound = [this](SoundListener* listener) {
         return std::make_unique<FakeHostSound>(listener, console, mutedSound, withDevice);
@@ -228,7 +244,8 @@ TEST(EditionRunner, AProgramThatCannotBeSetUpSaysSoAndEndsWithStatusOne) {
     const int status = r.run();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, "Program too big to fit in memory");
+    EXPECT_EQ(r.messagesWritten(), "Program too big to fit in memory");
+    EXPECT_EQ(out, ""); // the host said where the message goes
     EXPECT_EQ(r.console.events, std::vector<std::string>{"restore"});
     EXPECT_FALSE(r.shownAfterRun);
 }

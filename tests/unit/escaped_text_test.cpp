@@ -1,4 +1,4 @@
-#include "app/escaped_text.h"
+#include "portable/escaped_text.h"
 
 #include <gtest/gtest.h>
 

@@ -105,7 +105,8 @@ TEST(TerminalSettings, Colors) {
         s.noColor = c.noColor;
         s.truecolor = c.truecolor;
         EXPECT_EQ(printColors(s, c.outputIsTerminal), c.print) << c.colors << " " << c.noColor;
-        EXPECT_EQ(screenColors(s), c.screen) << c.colors << " " << c.noColor;
+        EXPECT_EQ(colorModeFor(s.noColor, s.terminalColors, s.truecolor), c.screen)
+            << c.colors << " " << c.noColor;
     }
 }
 

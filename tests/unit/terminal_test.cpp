@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -129,19 +130,39 @@ TEST(Terminal, RawModeKeepsSignalsAndRestoreGivesTheSettingsBack) {
     EXPECT_EQ(pty.output(), ""); // once only
 }
 
+// Whether the directory has nothing in it.
+bool emptyDirectory(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) return false;
+    int entries = 0;
+    while (const dirent* entry = ::readdir(dir))
+        entries += std::string(entry->d_name) != "." && std::string(entry->d_name) != "..";
+    ::closedir(dir);
+    return entries == 0;
+}
+
 // What a library writes to standard error while the program has the terminal stays off the
 // screen and comes after the restore bytes, on the terminal as it was found. The terminal's
 // standard error is the pseudo-terminal here, in a child so the test's own stays as it is.
+// What is held is kept in a file with no name, in memory: nothing of it is made in a
+// directory (not in TMPDIR, not in /tmp), so nothing stays anywhere.
 TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
     Pty pty;
+    char tmpdir[] = "/tmp/antena_held_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpdir), nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (dup2(pty.slave, STDERR_FILENO) < 0) _exit(10);
+        ::setenv("TMPDIR", tmpdir, 1);
         TerminalOptions o = onPty(pty);
         o.holdStandardError = true;
         {
             Terminal t(o);
+            char held[4096] = {};
+            if (::readlink("/proc/self/fd/2", held, sizeof held - 1) < 0) _exit(13);
+            if (std::string(held).rfind("/memfd:antena-stderr", 0) != 0) _exit(14);
+            if (!emptyDirectory(tmpdir)) _exit(15);
             t.present(sampleScreen());
             const char noise[] = "ALSA lib pcm.c: unknown PCM default\n";
             if (::write(STDERR_FILENO, noise, sizeof noise - 1) < 0) _exit(11);
@@ -155,6 +176,8 @@ TEST(Terminal, StandardErrorIsHeldUntilTheTerminalIsGivenBack) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(emptyDirectory(tmpdir));
+    ::rmdir(tmpdir);
     std::string out = pty.output();
     std::size_t restored = out.find("\x1b[0m\x1b[19;72H\x1b[?25h");
     std::size_t noise = out.find("ALSA lib pcm.c");

@@ -122,6 +122,31 @@ TEST(ConsoleWriter, AChangeWritesOnlyTheCellsThatDiffer) {
                       consoleCell(screen.cell(r, c)));
 }
 
+// The two blank bytes (0 and 32) show the same glyph: a cell turning from one to the other
+// is not written again; the no-break space (255) is another glyph and is.
+TEST(ConsoleWriter, ACellIsWrittenOnlyWhenItsGlyphOrAttributeChanges) {
+    TextScreen screen;
+    ConsoleWriter writer;
+    RecordingConsole console;
+    writer.frame(screen, console);
+    const struct {
+        std::uint8_t character, attribute;
+        std::size_t writes;
+    } steps[] = {{0, 7, 0}, {' ', 7, 0}, {0xFF, 7, 1}, {0, 7, 1}, {0, 0x17, 1}, {' ', 0x17, 0}};
+    for (const auto& step : steps) {
+        console.writes.clear();
+        const std::uint8_t cell[2] = {step.character, step.attribute};
+        screen.storeBytes(2 * (4 * 80 + 9), cell);
+        writer.frame(screen, console);
+        ASSERT_EQ(console.writes.size(), step.writes) << int{step.character};
+        if (step.writes == 1) {
+            EXPECT_EQ(console.writes[0].row, 5);
+            EXPECT_EQ(console.writes[0].column, 10);
+            EXPECT_EQ(console.writes[0].glyphs.size(), 1u);
+        }
+    }
+}
+
 TEST(ConsoleWriter, TheCursorIsShownOnlyWhileTheScreenShowsIt) {
     TextScreen screen;
     ConsoleWriter writer;

@@ -1,4 +1,7 @@
-#include "posix/audio_device.h"
+#include "posix/sdl_audio_sound.h"
+
+// A build without SDL2's headers (a cross build) has no device to open: the timer plays.
+#ifdef ANTENA_SDL_AUDIO
 
 #include "portable/sound_timer.h"
 #include "portable/square_wave.h"
@@ -120,11 +123,11 @@ bool deviceMayExist() {
 // server that never answers): it then finds `owner` gone and closes what it opened. All of the
 // library's calls are the manager's, except closing an open device when the sound ends.
 struct DeviceOpening {
-    std::mutex mutex;                    // guards `owner` and `device`; never taken by the callback
-    class SdlHostSound* owner = nullptr; // null once the sound is gone
-    SDL_AudioDeviceID device = 0;        // open (and started) device
-    SdlLibrary sdl;                      // loaded and unloaded by the manager
-    bool subsystemUp = false;            // the manager's
+    std::mutex mutex; // guards `owner` and `device`; never taken by the callback
+    class SdlAudioSound* owner = nullptr; // null once the sound is gone
+    SDL_AudioDeviceID device = 0;         // open (and started) device
+    SdlLibrary sdl;                       // loaded and unloaded by the manager
+    bool subsystemUp = false;             // the manager's
     // The manager's requests, posted by the sound and by the callback.
     std::mutex wakeMutex;
     std::condition_variable wake;
@@ -146,12 +149,12 @@ struct DeviceOpening {
 // wakes the processor at every buffer. Whenever no device is open the timer plays, so no note
 // waits for an opening; the timer hands the player over when the device starts and takes it
 // back when it closes, on the same timeline.
-class SdlHostSound final : public HostSound, private SoundDriver {
+class SdlAudioSound final : public HostSound, private SoundDriver {
   public:
-    SdlHostSound(bool mute, SoundListener* listener)
-        : muted_(mute), sound_(this, listener), timer_(sound_, &blockSignalsInThisThread) {}
+    explicit SdlAudioSound(SoundListener* listener)
+        : sound_(this, listener), timer_(sound_, &blockSignalsInThisThread) {}
 
-    ~SdlHostSound() override {
+    ~SdlAudioSound() override {
         if (opening_) {
             opening_->post(&DeviceOpening::quit);
             const std::lock_guard lock(opening_->mutex);
@@ -162,7 +165,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return deviceFound_.load(); }
-    bool muted() const override { return muted_; }
+    bool muted() const override { return false; }
     void openDevice() override {
         const std::lock_guard lock(modeMutex_);
         startLocked();
@@ -172,7 +175,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     enum class Mode { device, timer };
 
     void startLocked() {
-        if (muted_ || opening_ || finished_) return;
+        if (opening_ || finished_) return;
         opening_ = std::make_shared<DeviceOpening>();
         opening_->owner = this;
         // Nobody waits for this thread: it ends by itself, or with the process.
@@ -287,7 +290,7 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         wanted.format = AUDIO_F32SYS;
         wanted.channels = 1;
         wanted.samples = deviceFrames;
-        wanted.callback = &SdlHostSound::callback;
+        wanted.callback = &SdlAudioSound::callback;
         {
             const std::lock_guard lock(o.mutex);
             if (o.owner == nullptr) return 0;
@@ -370,8 +373,8 @@ class SdlHostSound final : public HostSound, private SoundDriver {
     }
 
     static void callback(void* userdata, Uint8* stream, int bytes) {
-        static_cast<SdlHostSound*>(userdata)->fill(reinterpret_cast<float*>(stream),
-                                                   static_cast<std::size_t>(bytes) / sizeof(float));
+        static_cast<SdlAudioSound*>(userdata)->fill(
+            reinterpret_cast<float*>(stream), static_cast<std::size_t>(bytes) / sizeof(float));
     }
 
     void fill(float* out, std::size_t frames) {
@@ -386,7 +389,6 @@ class SdlHostSound final : public HostSound, private SoundDriver {
         }
     }
 
-    bool muted_;
     Sound sound_;
     SoundTimer timer_;
     SoundTicks ticks_{sound_};
@@ -405,8 +407,20 @@ class SdlHostSound final : public HostSound, private SoundDriver {
 
 } // namespace
 
-std::unique_ptr<HostSound> makeHostSound(bool mute, SoundListener* listener) {
-    return std::make_unique<SdlHostSound>(mute, listener);
+std::unique_ptr<HostSound> makeSdlAudioSound(SoundListener* listener) {
+    return std::make_unique<SdlAudioSound>(listener);
 }
 
 } // namespace antena
+
+#else
+
+namespace antena {
+
+std::unique_ptr<HostSound> makeSdlAudioSound(SoundListener*) {
+    return nullptr;
+}
+
+} // namespace antena
+
+#endif

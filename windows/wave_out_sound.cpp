@@ -1,4 +1,4 @@
-#include "windows/host_sound.h"
+#include "windows/wave_out_sound.h"
 
 #include "portable/sound_timer.h"
 
@@ -10,14 +10,12 @@
 namespace antena {
 namespace {
 
-class WindowsHostSound final : public HostSound, private SoundDriver {
+class WaveOutSound final : public HostSound, private SoundDriver {
   public:
-    WindowsHostSound(bool mute, SoundListener* listener, WaveOutOpener open)
-        : muted_(mute), open_(open), sound_(this, listener), timer_(sound_) {
-        if (mute) mode_.store(Mode::timer);
-    }
+    WaveOutSound(SoundListener* listener, WaveOutOpener open)
+        : open_(open), sound_(this, listener), timer_(sound_) {}
 
-    ~WindowsHostSound() override {
+    ~WaveOutSound() override {
         {
             const std::lock_guard lock(mutex_);
             quit_ = true;
@@ -28,7 +26,7 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
 
     Sound& sound() override { return sound_; }
     bool hasAudioDevice() const override { return mode_.load() == Mode::device; }
-    bool muted() const override { return muted_; }
+    bool muted() const override { return false; }
     void openDevice() override {
         const std::lock_guard lock(mutex_);
         startLocked();
@@ -87,7 +85,6 @@ class WindowsHostSound final : public HostSound, private SoundDriver {
         }
     }
 
-    bool muted_;
     WaveOutOpener open_;
     Sound sound_;
     SoundTimer timer_;
@@ -107,9 +104,8 @@ std::unique_ptr<WaveOut> openSystemWaveOut() {
     return WaveOut::open(WaveOutLibrary::system());
 }
 
-std::unique_ptr<HostSound> makeWindowsSound(bool mute, SoundListener* listener,
-                                            WaveOutOpener open) {
-    return std::make_unique<WindowsHostSound>(mute, listener, open);
+std::unique_ptr<HostSound> makeWaveOutSound(SoundListener* listener, WaveOutOpener open) {
+    return std::make_unique<WaveOutSound>(listener, open);
 }
 
 } // namespace antena

@@ -1,4 +1,4 @@
-#include "windows/host_sound.h"
+#include "windows/sound_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 namespace antena {
 namespace {
 
-// Without a device (muted, or none there, as under the test prefix) the timer sounds the
-// notes in real time: the end waits for the beep's 144 player ticks (247 ms).
+// Without a device (muted: the timer alone; or none there, as under the test prefix) the
+// timer sounds the notes in real time: the end waits for the beep's 144 player ticks (247 ms).
 TEST(WindowsSound, WithoutADeviceTheTimerPlaysTheNotesToTheirEnd) {
     for (bool mute : {true, false}) {
-        auto host = makeWindowsSound(mute);
+        const std::unique_ptr<HostSound> host = chooseSound(mute);
         EXPECT_EQ(host->muted(), mute);
         Sound& sound = host->sound();
         const auto start = std::chrono::steady_clock::now();
@@ -59,7 +59,7 @@ TEST(WindowsSound, OpensTheDeviceOnlyOnceItIsAskedForOrANoteComes) {
     for (const auto& c : cases) {
         openings = 0;
         {
-            auto host = makeWindowsSound(c.mute, nullptr, &noDevice);
+            auto host = chooseSound(c.mute, nullptr, &noDevice);
             for (int i = 0; i < c.asks; ++i) host->openDevice();
             if (c.beep) {
                 const auto start = std::chrono::steady_clock::now();
