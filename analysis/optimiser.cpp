@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
 namespace antena {
@@ -37,7 +37,7 @@ class Mapping {
         positionScale_ = smallestSpacing * std::min(settings.positionRange, 0.45);
     }
 
-    YagiGeometry geometry(const double* x) const {
+    YagiGeometry geometry(const Variables& x) const {
         YagiGeometry g = design_;
         for (std::size_t i = 0; i < yagiElementCount; ++i)
             g.lengthsM[i] = design_.lengthsM[i] + lengthScale_[i] * x[i];
@@ -72,6 +72,88 @@ class StartNumbers {
     std::uint64_t state_;
 };
 
+struct NloptDeleter {
+    void operator()(nlopt_opt o) const { nlopt_destroy(o); }
+};
+using NloptHandle = std::unique_ptr<std::remove_pointer_t<nlopt_opt>, NloptDeleter>;
+
+// One of NLopt's local searches, stepped one run at a time: ask for the next point, run it,
+// tell its value. NLopt has no such interface, only a call that runs the whole search with
+// the objective inside it. So each ask runs the search again from its start, answering with
+// the values told so far, up to the point it has not been told of yet; the methods are
+// deterministic, so every repetition takes the same path (which is checked). The cost of a
+// repetition is the method's own arithmetic, microseconds a step, where a run takes tens of
+// milliseconds; the restarts of Trial keep the paths short. So the starts' runs can be jobs
+// of the one scheduler, a round of them at a time, and no thread waits inside the library.
+class SteppedSearch {
+  public:
+    SteppedSearch(SearchMethod method, const Variables& start, double initialStep)
+        : algorithm_(method == SearchMethod::Cobyla ? NLOPT_LN_COBYLA : NLOPT_LN_BOBYQA),
+          start_(start), initialStep_(initialStep) {}
+
+    // The next point to run, or nothing once the search has ended by its own tolerance.
+    std::optional<Variables> ask() {
+        if (ended_) return std::nullopt;
+        NloptHandle opt(nlopt_create(algorithm_, variableCount));
+        if (!opt) throw std::bad_alloc();
+        opt_ = opt.get();
+        nlopt_set_lower_bounds1(opt_, -1);
+        nlopt_set_upper_bounds1(opt_, 1);
+        nlopt_set_min_objective(opt_, &SteppedSearch::objective, this);
+        nlopt_set_initial_step1(opt_, initialStep_);
+        // A tenth of a millimetre on a ten-metre element: finer than anyone cuts.
+        nlopt_set_xtol_abs1(opt_, 1e-4);
+        call_ = 0;
+        next_.reset();
+        repeated_ = true;
+        Variables x = start_;
+        double value = 0;
+        nlopt_optimize(opt_, x.data(), &value);
+        opt_ = nullptr;
+        if (!repeated_) throw std::logic_error("the optimiser's search did not repeat its path");
+        if (!next_) ended_ = true;
+        return next_;
+    }
+
+    // The value of the point asked for last.
+    void tell(double value) {
+        asked_.push_back(*next_);
+        told_.push_back(value);
+        next_.reset();
+    }
+
+  private:
+    static double objective(unsigned, const double* x, double*, void* data) {
+        auto* self = static_cast<SteppedSearch*>(data);
+        const std::size_t call = self->call_++;
+        if (call < self->told_.size()) {
+            if (std::memcmp(x, self->asked_[call].data(), sizeof(Variables)) != 0) {
+                self->repeated_ = false;
+                nlopt_force_stop(self->opt_);
+            }
+            return self->told_[call];
+        }
+        // A point not run yet: the search goes no further this time.
+        Variables next{};
+        std::copy(x, x + variableCount, next.begin());
+        self->next_ = next;
+        nlopt_force_stop(self->opt_);
+        return self->told_.empty() ? 0 : self->told_.back();
+    }
+
+    const nlopt_algorithm algorithm_;
+    const Variables start_;
+    const double initialStep_;
+    std::vector<Variables> asked_;
+    std::vector<double> told_;
+    bool ended_ = false;
+    // During one repetition:
+    nlopt_opt opt_ = nullptr;
+    std::size_t call_ = 0;
+    std::optional<Variables> next_;
+    bool repeated_ = true;
+};
+
 struct Scored {
     double search = infinity; // the merit the search minimises (its stricter limits)
     double goals = infinity;  // the same against the goals themselves
@@ -94,63 +176,49 @@ class Problem {
     const GoalLimits& limits() const { return limits_; }
 
     bool stopRequested() const { return settings_.stop && settings_.stop->load(); }
-    // A search was cut short by the stop flag.
-    void noteStopped() { stopped_ = true; }
-    bool stopped() const { return stopped_.load(); }
     bool failed() const { return failed_.load(); }
     bool mustEnd() const { return stopRequested() || failed(); }
 
-    // One run; nullopt when it failed (a fatal failure also ends every search).
-    std::optional<std::vector<BandPoint>> run(const YagiGeometry& candidate, int segments,
-                                              std::string* whyNot = nullptr) {
+    // One run; a failed one gives its failure (a missing simulator also ends every search).
+    EvaluationResult run(const YagiGeometry& candidate, int segments) {
         EvaluationResult result = evaluator_.evaluate(candidate, frequencies_, segments);
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            const std::lock_guard<std::mutex> lock(mutex_);
             ++runs_;
             if (settings_.progress) settings_.progress(runs_);
         }
-        if (auto* failure = std::get_if<EvaluationFailure>(&result)) {
-            if (failure->fatal) fail(failure->message);
-            if (whyNot) *whyNot = failure->message;
-            return std::nullopt;
+        if (!result) {
+            if (result.failure().simulatorMissing) fail(result.failure());
+            return result;
         }
-        auto& figures = std::get<std::vector<BandPoint>>(result);
         // A point short of the frequencies asked for is a run that failed.
-        if (figures.size() != frequencies_.size()) {
-            if (whyNot) *whyNot = "the simulation gave figures at fewer frequencies than asked";
-            return std::nullopt;
-        }
-        return std::move(figures);
+        if (result->size() != frequencies_.size())
+            return Failure{"the simulation gave figures at another number of frequencies"};
+        return result;
     }
 
-    Scored score(std::span<const BandPoint> figures) const {
+    Scored score(const std::vector<BandPoint>& figures) const {
         return {shortfallMerit(goals_, searchLimits_, figures),
                 shortfallMerit(goals_, limits_, figures)};
     }
 
-    void fail(std::string message) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!failed_.load()) failure_ = std::move(message);
-        failed_ = true;
-    }
-    void failWith(std::exception_ptr e) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!exception_) exception_ = std::move(e);
-        failed_ = true;
-    }
-
     int runs() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        const std::lock_guard<std::mutex> lock(mutex_);
         return runs_;
     }
-    // Why the optimisation failed as a whole; an exception from the evaluator comes out here.
-    std::optional<std::string> failure() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (exception_) std::rethrow_exception(exception_);
+    // Why the optimisation failed as a whole, if it did.
+    std::optional<Failure> failure() {
+        const std::lock_guard<std::mutex> lock(mutex_);
         return failure_;
     }
 
   private:
+    void fail(const Failure& failure) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = failure;
+        failed_ = true;
+    }
+
     const Mapping mapping_;
     const OptimisationGoals& goals_;
     const std::vector<double> frequencies_;
@@ -160,107 +228,57 @@ class Problem {
 
     std::mutex mutex_;
     int runs_ = 0;
-    std::atomic<bool> failed_{false}, stopped_{false};
-    std::optional<std::string> failure_;
-    std::exception_ptr exception_;
+    std::atomic<bool> failed_{false};
+    std::optional<Failure> failure_;
 };
 
-// The parallel search goes in rounds: in each, every start that is still searching makes one
-// run, and the rounds end with the first in which a start meets the search's limits, the
-// lowest such start being the winner. So the result depends on the seed alone, never on
-// which thread was quicker; the threads only share out the runs of a round.
-class Rounds {
-  public:
-    Rounds(int starts, unsigned threads)
-        : met_(static_cast<std::size_t>(starts), 0), searching_(starts),
-          freeSlots_(static_cast<int>(threads)) {}
-
-    // Around each run: at most `threads` at once.
-    void beginRun() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        slotFree_.wait(lock, [this] { return freeSlots_ > 0; });
-        --freeSlots_;
-    }
-    void endRun() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++freeSlots_;
-        }
-        slotFree_.notify_one();
-    }
-    // The start's run of this round is done; back once every start's is.
-    void arrive(int start, bool met) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        met_[static_cast<std::size_t>(start)] = met ? 1 : 0;
-        if (++arrived_ == searching_) {
-            endRound();
-            return;
-        }
-        const std::uint64_t round = round_;
-        roundEnded_.wait(lock, [&] { return round_ != round; });
-    }
-    // The start searches no more: the others no longer wait for it.
-    void leave() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --searching_;
-        if (arrived_ > 0 && arrived_ == searching_) endRound();
-    }
-    bool decided() const { return winner_.load() >= 0; }
-    int winner() const { return winner_.load(); }
-
-  private:
-    void endRound() {
-        for (std::size_t k = 0; k < met_.size(); ++k)
-            if (met_[k] && winner_.load() < 0) winner_ = static_cast<int>(k);
-        std::fill(met_.begin(), met_.end(), 0);
-        arrived_ = 0;
-        ++round_;
-        roundEnded_.notify_all();
-    }
-
-    // The standard barrier and semaphore of some standard libraries can miss a wake-up; these
-    // are plain.
-    std::mutex mutex_;
-    std::condition_variable roundEnded_, slotFree_;
-    std::vector<char> met_;
-    int searching_;
-    int arrived_ = 0;
-    std::uint64_t round_ = 0;
-    int freeSlots_;
-    std::atomic<int> winner_{-1};
-};
-
-struct NloptDeleter {
-    void operator()(nlopt_opt o) const { nlopt_destroy(o); }
-};
-using NloptHandle = std::unique_ptr<std::remove_pointer_t<nlopt_opt>, NloptDeleter>;
-
-// One local search: from a start, on one model, within its share of the runs.
+// One start's local search, on one model, within its share of the runs. Only one job at a
+// time touches it (a round waits for all its jobs before the next).
 class Trial {
   public:
     enum class Stage { Search, Final };
 
     Trial(Problem& problem, Stage stage, int index, int share, const Variables& start,
-          Rounds* rounds = nullptr)
+          double initialStep)
         : problem_(problem), stage_(stage), index_(index), share_(share), start_(start),
-          rounds_(rounds) {}
+          initialStep_(initialStep) {
+        restart(start);
+    }
 
-    void run(double initialStep) {
-        const nlopt_algorithm algorithm =
-            problem_.settings().method == SearchMethod::Cobyla ? NLOPT_LN_COBYLA : NLOPT_LN_BOBYQA;
-        NloptHandle opt(nlopt_create(algorithm, variableCount));
-        if (!opt) throw std::bad_alloc();
-        opt_ = opt.get();
-        nlopt_set_lower_bounds1(opt_, -1);
-        nlopt_set_upper_bounds1(opt_, 1);
-        nlopt_set_min_objective(opt_, &Trial::objective, this);
-        nlopt_set_initial_step1(opt_, initialStep);
-        // A tenth of a millimetre on a ten-metre element: finer than anyone cuts.
-        nlopt_set_xtol_abs1(opt_, 1e-4);
-        Variables x = start_;
-        double value = 0;
-        nlopt_optimize(opt_, x.data(), &value); // the best is kept by the objective itself
-        opt_ = nullptr;
+    // One run: the search's next point simulated and scored. False, with no run, once the
+    // search has ended (its share made, its tolerance reached, its limits met, or the whole
+    // optimisation ending).
+    bool step() {
+        if (used_ >= share_ || metLimits || ended_ || problem_.mustEnd()) return false;
+        const std::optional<Variables> x = search_->ask();
+        if (!x) {
+            ended_ = true;
+            return false;
+        }
+        // A stop or a failure may have come while the search found its point.
+        if (problem_.mustEnd()) return false;
+        ++used_;
+        const EvaluationResult figures = problem_.run(candidate(*x), segments());
+        Scored s;
+        if (figures) s = problem_.score(*figures);
+        // A failed run is as far from the goals as a merit goes, and is never the best.
+        search_->tell(figures ? s.search : failurePenalty);
+        if (figures && (bestFigures.empty() || closer(s, bestScore, stage_))) {
+            bestX = *x;
+            bestScore = s;
+            bestFigures = *figures;
+        }
+        if (figures && (stage_ == Stage::Search ? s.search : s.goals) == 0) metLimits = true;
+        if (++sinceRestart_ >= problem_.settings().restartAfter && !metLimits)
+            restart(found() ? bestX : start_);
+        return true;
+    }
+
+    // The geometry a point stands for in this stage: the final one is what a builder cuts.
+    YagiGeometry candidate(const Variables& x) const {
+        const YagiGeometry g = problem_.mapping().geometry(x);
+        const std::optional<int> decimals = problem_.settings().cutDecimals;
+        return stage_ == Stage::Final && decimals ? roundedTo(g, *decimals) : g;
     }
 
     bool found() const { return !bestFigures.empty(); }
@@ -278,63 +296,9 @@ class Trial {
     bool metLimits = false; // its stage's: the search's limits, or the goals at the end
 
   private:
-    bool mustEnd() const {
-        if (used_ >= share_ || metLimits || problem_.mustEnd()) return true;
-        return rounds_ && rounds_->decided();
-    }
-
-    double end() {
-        if (problem_.stopRequested()) problem_.noteStopped();
-        nlopt_force_stop(opt_);
-        return lastValue_;
-    }
-
-    double evaluate(const double* x) {
-        if (mustEnd()) return end();
-        if (rounds_) {
-            rounds_->beginRun();
-            // A stop or a failure may have come while waiting for a free slot.
-            if (mustEnd()) {
-                rounds_->endRun();
-                return end();
-            }
-        }
-        ++used_;
-        const YagiGeometry candidate = problem_.mapping().geometry(x);
-        std::optional<std::vector<BandPoint>> figures;
-        try {
-            figures = problem_.run(candidate, segments());
-        } catch (...) {
-            if (rounds_) rounds_->endRun();
-            throw;
-        }
-        if (rounds_) rounds_->endRun();
-        Scored s;
-        if (figures) s = problem_.score(*figures);
-        // A failed run is as far from the goals as a merit goes, and is never the best.
-        const double value = figures ? s.search : failurePenalty;
-        if (figures && (bestFigures.empty() || closer(s, bestScore, stage_))) {
-            std::copy(x, x + variableCount, bestX.begin());
-            bestScore = s;
-            bestFigures = std::move(*figures);
-        }
-        if (figures && (stage_ == Stage::Search ? s.search : s.goals) == 0) metLimits = true;
-        if (rounds_) rounds_->arrive(index_, metLimits);
-        lastValue_ = value;
-        return value;
-    }
-
-    static double objective(unsigned, const double* x, double*, void* data) {
-        auto* self = static_cast<Trial*>(data);
-        try {
-            return self->evaluate(x);
-        } catch (...) {
-            // Nothing may unwind through the library's frames: the exception waits for the
-            // end, and every search ends.
-            self->problem_.failWith(std::current_exception());
-            nlopt_force_stop(self->opt_);
-            return failurePenalty;
-        }
+    void restart(const Variables& from) {
+        search_ = std::make_unique<SteppedSearch>(problem_.settings().method, from, initialStep_);
+        sinceRestart_ = 0;
     }
 
     int segments() const {
@@ -349,10 +313,11 @@ class Trial {
     const int index_;
     const int share_;
     const Variables start_;
-    Rounds* const rounds_;
-    nlopt_opt opt_ = nullptr;
+    const double initialStep_;
+    std::unique_ptr<SteppedSearch> search_;
     int used_ = 0;
-    double lastValue_ = failurePenalty;
+    int sinceRestart_ = 0;
+    bool ended_ = false;
 };
 
 Variables startPoint(std::uint64_t seed, int start, double spread) {
@@ -363,21 +328,36 @@ Variables startPoint(std::uint64_t seed, int start, double spread) {
     return x;
 }
 
-// Every start searched on a thread of its own, in rounds.
-void searchInRounds(std::vector<std::unique_ptr<Trial>>& trials, Rounds& rounds, Problem& problem,
-                    double initialStep) {
-    auto search = [&](Trial& t) {
-        try {
-            t.run(initialStep);
-        } catch (...) {
-            problem.failWith(std::current_exception());
+// The starts search in rounds: in each, every start still searching makes one run, each a
+// job, and the rounds end with the first in which a start meets the search's limits, the
+// lowest such start being the winner. So the result depends on the seed alone, never on
+// which job was quicker. The winner's index, or -1 when none met.
+int searchInRounds(const std::vector<std::unique_ptr<Trial>>& trials, Problem& problem,
+                   JobScheduler& jobs) {
+    std::vector<Trial*> searching;
+    for (const auto& t : trials) searching.push_back(t.get());
+    while (!searching.empty() && !problem.mustEnd()) {
+        std::vector<Job<bool>> round;
+        round.reserve(searching.size());
+        for (Trial* t : searching) round.push_back(jobs.start([t] { return t->step(); }));
+        std::vector<Trial*> still;
+        std::exception_ptr error;
+        int winner = -1;
+        for (std::size_t k = 0; k < round.size(); ++k) {
+            try {
+                if (!round[k].get()) continue;
+            } catch (...) {
+                if (!error) error = std::current_exception();
+                continue;
+            }
+            if (searching[k]->metLimits && winner < 0) winner = searching[k]->index();
+            still.push_back(searching[k]);
         }
-        rounds.leave();
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t k = 1; k < trials.size(); ++k) pool.emplace_back(search, std::ref(*trials[k]));
-    search(*trials.front());
-    for (std::thread& t : pool) t.join();
+        if (error) std::rethrow_exception(error);
+        if (winner >= 0) return winner;
+        searching = std::move(still);
+    }
+    return -1;
 }
 
 constexpr double searchStep = 0.1; // a percent of a length
@@ -385,15 +365,18 @@ constexpr double finalStep = 0.02;
 
 } // namespace
 
-OptimisationResult optimiseYagi(const YagiGeometry& design, const OptimisationGoals& goals,
-                                YagiEvaluator& evaluator, const OptimiserSettings& settings) {
+bool optimiserBuilt() {
+    return true;
+}
+
+Result<OptimisationResult> optimiseYagi(const YagiGeometry& design, const OptimisationGoals& goals,
+                                        YagiEvaluator& evaluator, const OptimiserSettings& settings,
+                                        JobScheduler& jobs) {
     OptimisationResult result;
     result.design = design;
     result.best = design;
-    if (settings.budget < 1 || goals.bandMHz.empty()) {
-        result.failure = "the optimiser needs at least one run and one frequency";
-        return result;
-    }
+    if (settings.budget < 1 || goals.bandMHz.empty())
+        return Failure{"the optimiser needs at least one run and one frequency"};
     Problem problem(design, goals, evaluator, settings);
     if (problem.stopRequested()) {
         result.stopped = true;
@@ -402,19 +385,19 @@ OptimisationResult optimiseYagi(const YagiGeometry& design, const OptimisationGo
 
     // The design's own figures set the gain's limit and are the result where nothing better
     // comes.
-    std::string whyNot;
-    std::optional<std::vector<BandPoint>> reference =
-        problem.run(design, settings.finalSegments, &whyNot);
+    EvaluationResult reference =
+        jobs.start([&] { return problem.run(design, settings.finalSegments); }).get();
     if (!reference) {
-        result.runs = problem.runs();
-        result.failure = "the design's own simulation failed: " + whyNot;
-        return result;
+        Failure failure = reference.failure();
+        if (!failure.simulatorMissing)
+            failure.message = "the design's own simulation failed: " + failure.message;
+        return failure;
     }
     result.designFigures = *reference;
     // The gain's limit is unknown until the design's own gain is: judged against none, the
     // gain's verdict is that gain.
     GoalLimits open = limitsFor(goals, 0);
-    open.minGainDbi = -std::numeric_limits<double>::infinity();
+    open.minGainDbi = -infinity;
     const double designGain = judge(goals, open, *reference)[2].worst;
     problem.setLimits(limitsFor(goals, designGain));
     result.limits = problem.limits();
@@ -426,28 +409,21 @@ OptimisationResult optimiseYagi(const YagiGeometry& design, const OptimisationGo
     const int starts = std::min(std::max(settings.starts, 1), searchRuns);
 
     // The search: every start on its own, each with its share of the runs.
-    const unsigned threads =
-        std::clamp(settings.threads, 1u, static_cast<unsigned>(std::max(starts, 1)));
-    Rounds rounds(starts, threads);
     std::vector<std::unique_ptr<Trial>> trials;
     for (int k = 0; k < starts; ++k) {
         const int share = searchRuns / starts + (k < searchRuns % starts ? 1 : 0);
         trials.push_back(std::make_unique<Trial>(problem, Trial::Stage::Search, k, share,
                                                  startPoint(settings.seed, k, settings.startSpread),
-                                                 &rounds));
+                                                 searchStep));
     }
-    if (!trials.empty()) searchInRounds(trials, rounds, problem, searchStep);
-    if (auto failure = problem.failure()) {
-        result.runs = problem.runs();
-        result.failure = *failure;
-        return result;
-    }
+    const int winnerIndex = searchInRounds(trials, problem, jobs);
+    if (auto failure = problem.failure()) return *failure;
 
     // The winner: the lowest start of the first round that met the search's limits, else the
     // one nearest to them.
     const Trial* winner = nullptr;
-    if (rounds.decided()) {
-        winner = trials[static_cast<std::size_t>(rounds.winner())].get();
+    if (winnerIndex >= 0) {
+        winner = trials[static_cast<std::size_t>(winnerIndex)].get();
     } else {
         for (const auto& t : trials)
             if (t->found() &&
@@ -460,40 +436,35 @@ OptimisationResult optimiseYagi(const YagiGeometry& design, const OptimisationGo
     result.bestFigures = *reference;
     result.bestSegments = settings.finalSegments;
     if (winner) {
-        const bool finalStage = reserve > 0 && !problem.mustEnd();
-        if (finalStage) {
-            // The winner on the design's own segmentation, mended there when it misses.
-            Trial final(problem, Trial::Stage::Final, 0, reserve, winner->bestX);
-            final.run(finalStep);
-            finalRuns = final.runs();
-            if (auto failure = problem.failure()) {
-                result.runs = problem.runs();
-                result.failure = *failure;
-                return result;
+        if (reserve > 0 && !problem.mustEnd()) {
+            // The winner on the design's own segmentation, as it is cut, mended there when it
+            // misses.
+            Trial final(problem, Trial::Stage::Final, 0, reserve, winner->bestX, finalStep);
+            while (jobs.start([&final] { return final.step(); }).get()) {
             }
+            finalRuns = final.runs();
+            if (auto failure = problem.failure()) return *failure;
             if (final.found() &&
                 !Trial::closer(designScore, final.bestScore, Trial::Stage::Final)) {
-                result.best = problem.mapping().geometry(final.bestX.data());
+                result.best = final.candidate(final.bestX);
                 result.bestFigures = final.bestFigures;
                 result.winningStart = winner->index();
             }
-        } else {
-            // Stopped before the end (or no run left for it): the search's best, on its own
-            // model, where it is nearer the goals than the design.
-            if (problem.stopRequested()) problem.noteStopped();
-            if (winner->bestScore.goals < designScore.goals) {
-                result.best = problem.mapping().geometry(winner->bestX.data());
-                result.bestFigures = winner->bestFigures;
-                result.bestSegments = settings.searchSegments;
-                result.winningStart = winner->index();
-            }
+        } else if (winner->bestScore.goals < designScore.goals) {
+            // Stopped before the end (or no run left for it): the search's best, as its own
+            // model gave it, where that is nearer the goals than the design.
+            const YagiGeometry found = problem.mapping().geometry(winner->bestX);
+            result.best = settings.cutDecimals ? roundedTo(found, *settings.cutDecimals) : found;
+            result.bestFigures = winner->bestFigures;
+            result.bestSegments = settings.searchSegments;
+            result.winningStart = winner->index();
         }
     }
     result.finalRuns = 1 + finalRuns;
     result.verdicts = judge(goals, problem.limits(), result.bestFigures);
-    result.met = allMet(result.verdicts);
+    result.met = allMet(result.verdicts) && result.bestSegments == settings.finalSegments;
     result.runs = problem.runs();
-    result.stopped = problem.stopped();
+    result.stopped = problem.stopRequested();
     return result;
 }
 

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "analysis/yagi_geometry.h"
+#include "calc/result.h"
 
 #include <complex>
 #include <span>
-#include <string>
-#include <variant>
 #include <vector>
 
 namespace antena {
@@ -19,20 +18,16 @@ struct BandPoint {
     double backGainDbi = 0;       // along the boom, towards the reflector
 };
 
-struct EvaluationFailure {
-    std::string message;
-    // No run can work (the simulator is missing): the optimiser gives up at once. Otherwise
-    // only this candidate failed, and the search goes on without it.
-    bool fatal = false;
-};
-
-using EvaluationResult = std::variant<std::vector<BandPoint>, EvaluationFailure>;
+// One point per frequency asked for, in their order; or why not. A failure that says the
+// simulator is missing ends the optimisation at once; any other fails only this candidate,
+// and the search goes on without it.
+using EvaluationResult = Result<std::vector<BandPoint>>;
 
 class YagiEvaluator {
   public:
     virtual ~YagiEvaluator() = default;
-    // One simulation of the candidate with `segments` on every element (odd), giving one point
-    // per frequency in their order. Called from several threads at once.
+    // One simulation of the candidate with `segments` on every element (odd). Called from
+    // several threads at once.
     virtual EvaluationResult evaluate(const YagiGeometry& candidate,
                                       std::span<const double> frequenciesMHz, int segments) = 0;
 };

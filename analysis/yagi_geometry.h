@@ -2,6 +2,7 @@
 // the boom, on elements of one diameter.
 #pragma once
 
+#include "analysis/nec_deck.h"
 #include "calc/antenna_dimensions.h"
 
 #include <array>
@@ -26,5 +27,17 @@ struct YagiGeometry {
 // The design the screen shows, from its stored values, placed as the builder measures it:
 // three equal spacings, then the boom's end.
 YagiGeometry designGeometry(const AntennaResults& results, double diameterMm);
+
+// How finely a retuned antenna is given, in decimals of a metre: to the millimetre (3), or
+// finer where a millimetre is more than a 5000th of the wavelength, so that rounding to it
+// moves a resonance by no more than about 0.02 %.
+int cutDecimals(double frequencyMHz);
+
+// The lengths and the inner places rounded to that many decimals of a metre; the reflector
+// and the last director keep their places (the boom stays as it is).
+YagiGeometry roundedTo(const YagiGeometry& geometry, int decimals);
+
+// The geometry as a deck takes it in place of the stored elements.
+RetunedElements retunedElements(const YagiGeometry& geometry);
 
 } // namespace antena

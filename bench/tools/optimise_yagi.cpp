@@ -2,12 +2,12 @@
 // with the design and the result side by side, the runs made and the time taken.
 //   antena_optimise_yagi FREQ [--diameter MM] [--budget N] [--starts N] [--threads N]
 //       [--seed N] [--search-segments N] [--reserve N] [--spread X] [--method bobyqa|cobyla]
-//       [--margins SWR,FB,GAIN] [--quiet]
+//       [--margins SWR,FB,GAIN] [--restart N] [--quiet]
 #include "analysis/nec_deck.h"
 #include "analysis/optimiser.h"
-#include "app/print_mode.h"
+#include "analysis/yagi_simulation.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
-#include "tests/support/nec2c_yagi_evaluator.h"
 
 #include <chrono>
 #include <cstdio>
@@ -45,15 +45,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FREQ [options]\n", argv[0]);
         return 2;
     }
-    auto values = entryValues(argv[1]);
-    if (auto* why = std::get_if<std::string>(&values)) {
-        std::fprintf(stderr, "%s\n", why->c_str());
+    const Result<EntryValues> values = entryValues(argv[1]);
+    if (!values) {
+        std::fprintf(stderr, "%s\n", values.message().c_str());
         return 2;
     }
-    const EntryValues v = std::get<EntryValues>(values);
+    const EntryValues v = *values;
     double diameter = defaultDiameterMm(v.frequencyMHz);
     OptimiserSettings settings;
-    settings.threads = std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool quiet = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         else if (a == "--starts")
             settings.starts = std::atoi(next);
         else if (a == "--threads")
-            settings.threads = static_cast<unsigned>(std::atoi(next));
+            threads = static_cast<unsigned>(std::atoi(next));
         else if (a == "--seed")
             settings.seed = std::strtoull(next, nullptr, 10);
         else if (a == "--search-segments")
@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
         else if (a == "--method")
             settings.method =
                 std::strcmp(next, "cobyla") == 0 ? SearchMethod::Cobyla : SearchMethod::Bobyqa;
+        else if (a == "--restart")
+            settings.restartAfter = std::atoi(next);
         else if (a == "--margins")
             std::sscanf(next, "%lf,%lf,%lf", &settings.margins.swr, &settings.margins.frontToBackDb,
                         &settings.margins.gainDb);
@@ -93,17 +95,19 @@ int main(int argc, char** argv) {
     settings.finalSegments = chosenSegments(v.frequencyMHz, v.results, diameter).value_or(21);
 
     Nec2cSimulator nec2c;
-    test::Nec2cYagiEvaluator evaluator(nec2c);
+    SimulatedYagi evaluator(nec2c);
     const YagiGeometry design = designGeometry(v.results, diameter);
     const OptimisationGoals goals = goalsAround(v.frequencyMHz);
     const auto start = std::chrono::steady_clock::now();
-    const OptimisationResult r = optimiseYagi(design, goals, evaluator, settings);
+    JobScheduler jobs(threads);
+    const Result<OptimisationResult> found = optimiseYagi(design, goals, evaluator, settings, jobs);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (r.failure) {
-        std::fprintf(stderr, "failed: %s\n", r.failure->c_str());
+    if (!found) {
+        std::fprintf(stderr, "failed: %s\n", found.message().c_str());
         return 1;
     }
+    const OptimisationResult& r = *found;
     if (!quiet) {
         printFigures("design", r, r.designFigures);
         printFigures("optimised", r, r.bestFigures);

@@ -4,9 +4,9 @@
 // optimiser's own figures are not trusted.
 #include "analysis/nec_deck.h"
 #include "analysis/optimiser.h"
-#include "app/print_mode.h"
+#include "analysis/yagi_simulation.h"
+#include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
-#include "tests/support/nec2c_yagi_evaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -95,29 +95,30 @@ std::vector<Checked> readCheck(const std::string& out) {
 
 std::vector<Checked> check(Nec2cSimulator& nec2c, const CutList& cut, double diameterMm,
                            int segments, double mhz) {
-    auto out = nec2c.simulate(checkDeck(cut, diameterMm, segments, mhz));
-    if (auto* failure = std::get_if<SimulatorFailure>(&out)) {
-        ADD_FAILURE() << failure->message;
+    const Result<std::string> out = nec2c.run(checkDeck(cut, diameterMm, segments, mhz));
+    if (!out) {
+        ADD_FAILURE() << out.message();
         return {};
     }
-    return readCheck(std::get<std::string>(out));
+    return readCheck(*out);
 }
 
 TEST(OptimiserLive, MeetsTheGoalsOnEveryBand) {
     if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
     Nec2cSimulator nec2c;
-    test::Nec2cYagiEvaluator evaluator(nec2c);
+    SimulatedYagi evaluator(nec2c);
+    JobScheduler jobs(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (const char* entry : {"7.05", "14.2", "28.5", "144.3"}) {
         SCOPED_TRACE(entry);
-        const EntryValues v = std::get<EntryValues>(entryValues(entry));
+        const EntryValues v = entryValues(entry).value();
         const double mm = defaultDiameterMm(v.frequencyMHz);
         const int segments = *chosenSegments(v.frequencyMHz, v.results, mm);
         OptimiserSettings settings;
-        settings.threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
         settings.finalSegments = segments;
-        const OptimisationResult r = optimiseYagi(designGeometry(v.results, mm),
-                                                  goalsAround(v.frequencyMHz), evaluator, settings);
-        ASSERT_FALSE(r.failure) << *r.failure;
+        const Result<OptimisationResult> found = optimiseYagi(
+            designGeometry(v.results, mm), goalsAround(v.frequencyMHz), evaluator, settings, jobs);
+        ASSERT_TRUE(found) << found.message();
+        const OptimisationResult& r = *found;
         EXPECT_TRUE(r.met);
         EXPECT_LE(r.runs, settings.budget);
 

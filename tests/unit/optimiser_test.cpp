@@ -47,7 +47,7 @@ class SmoothYagi : public YagiEvaluator {
                               int segments) override {
         ++calls;
         if (delay) delay();
-        if (failWhen && failWhen(g)) return EvaluationFailure{"no figures", false};
+        if (failWhen && failWhen(g)) return Failure{"no figures"};
         const YagiGeometry design = smoothDesign();
         std::array<double, 5> r{};
         for (std::size_t i = 0; i < 5; ++i) r[i] = g.lengthsM[i] / design.lengthsM[i] - 1;
@@ -93,10 +93,17 @@ OptimiserSettings quickSettings() {
     OptimiserSettings s;
     s.budget = 1200;
     s.starts = 4;
-    s.threads = 1;
     s.searchSegments = 21;
     s.finalSegments = 51;
     return s;
+}
+
+// On a scheduler of its own with this many threads.
+Result<OptimisationResult> optimise(const YagiGeometry& design, const OptimisationGoals& goals,
+                                    YagiEvaluator& evaluator, const OptimiserSettings& settings,
+                                    unsigned threads = 1) {
+    JobScheduler jobs(threads);
+    return optimiseYagi(design, goals, evaluator, settings, jobs);
 }
 
 void expectSameBoom(const YagiGeometry& best, const YagiGeometry& design) {
@@ -113,9 +120,10 @@ TEST(Optimiser, MeetsGoalsThatCanBeMet) {
         SCOPED_TRACE(bias);
         SmoothYagi fake(bias);
         const YagiGeometry design = smoothDesign();
-        const OptimisationResult r =
-            optimiseYagi(design, goalsAround(designMHz), fake, quickSettings());
-        ASSERT_FALSE(r.failure) << *r.failure;
+        const Result<OptimisationResult> found =
+            optimise(design, goalsAround(designMHz), fake, quickSettings());
+        ASSERT_TRUE(found) << found.message();
+        const OptimisationResult& r = *found;
         EXPECT_TRUE(r.met);
         EXPECT_EQ(r.bestSegments, 51);
         // The design's gain at FREQ, by hand: 10 - 30 * 0.02^2.
@@ -133,9 +141,48 @@ TEST(Optimiser, MeetsGoalsThatCanBeMet) {
         EXPECT_LE(r.runs, 1200);
         // The result's figures are the last model's, of the geometry returned.
         auto again = fake.evaluate(r.best, evaluatedFrequencies(goalsAround(designMHz)), 51);
-        const auto& figures = std::get<std::vector<BandPoint>>(again);
-        for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(figures[i].feedOhm, r.bestFigures[i].feedOhm);
+        ASSERT_TRUE(again);
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ((*again)[i].feedOhm, r.bestFigures[i].feedOhm);
     }
+}
+
+// What a builder cuts is what was simulated: rounded to the cut list's millimetres (or finer),
+// the result's figures are those of the rounded antenna.
+TEST(Optimiser, GivesTheAntennaAsItIsCut) {
+    auto onGrid = [](double metres, int decimals) {
+        const double scale = std::pow(10.0, decimals);
+        return std::round(metres * scale) / scale == metres;
+    };
+    for (int decimals : {3, 4}) {
+        SCOPED_TRACE(decimals);
+        SmoothYagi fake(6.0);
+        OptimiserSettings s = quickSettings();
+        s.cutDecimals = decimals;
+        const Result<OptimisationResult> found =
+            optimise(smoothDesign(), goalsAround(designMHz), fake, s, 2);
+        ASSERT_TRUE(found);
+        const OptimisationResult& r = *found;
+        EXPECT_TRUE(r.met);
+        for (double length : r.best.lengthsM) EXPECT_TRUE(onGrid(length, decimals)) << length;
+        for (std::size_t i = 1; i < 4; ++i)
+            EXPECT_TRUE(onGrid(r.best.positionsM[i], decimals)) << r.best.positionsM[i];
+        expectSameBoom(r.best, smoothDesign());
+        auto again = fake.evaluate(r.best, evaluatedFrequencies(goalsAround(designMHz)), 51);
+        ASSERT_TRUE(again);
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ((*again)[i].feedOhm, r.bestFigures[i].feedOhm);
+            EXPECT_EQ((*again)[i].forwardGainDbi, r.bestFigures[i].forwardGainDbi);
+        }
+    }
+    // Without the rounding the search's own figures come out: not on a millimetre.
+    SmoothYagi fake(6.0);
+    const Result<OptimisationResult> plain =
+        optimise(smoothDesign(), goalsAround(designMHz), fake, quickSettings(), 2);
+    ASSERT_TRUE(plain);
+    int offGrid = 0;
+    for (double length : plain->best.lengthsM) offGrid += !onGrid(length, 3);
+    EXPECT_GT(offGrid, 0);
 }
 
 TEST(Optimiser, SaysWhichGoalIsMissedAndByHowMuch) {
@@ -159,8 +206,10 @@ TEST(Optimiser, SaysWhichGoalIsMissedAndByHowMuch) {
         goals.maxSwr = c.maxSwr;
         goals.minFrontToBackDb = c.minFrontToBack;
         goals.maxGainLossDb = c.maxGainLoss;
-        const OptimisationResult r = optimiseYagi(smoothDesign(), goals, fake, quickSettings());
-        ASSERT_FALSE(r.failure);
+        const Result<OptimisationResult> found =
+            optimise(smoothDesign(), goals, fake, quickSettings());
+        ASSERT_TRUE(found);
+        const OptimisationResult& r = *found;
         EXPECT_FALSE(r.met);
         for (const GoalVerdict& v : r.verdicts) {
             if (v.kind == c.missed) {
@@ -188,9 +237,9 @@ TEST(Optimiser, KeepsToItsBudget) {
         OptimiserSettings s = quickSettings();
         s.budget = budget;
         s.starts = 3;
-        s.threads = 2;
-        const OptimisationResult r = optimiseYagi(smoothDesign(), impossible, fake, s);
-        ASSERT_FALSE(r.failure);
+        const Result<OptimisationResult> found = optimise(smoothDesign(), impossible, fake, s, 2);
+        ASSERT_TRUE(found);
+        const OptimisationResult& r = *found;
         // Too few runs for any search to build its first model and finish early: all are made.
         EXPECT_EQ(fake.calls.load(), budget);
         EXPECT_EQ(r.runs, budget);
@@ -200,8 +249,9 @@ TEST(Optimiser, KeepsToItsBudget) {
         SmoothYagi fake;
         OptimiserSettings s = quickSettings();
         s.budget = budget;
-        s.threads = 4;
-        const OptimisationResult r = optimiseYagi(smoothDesign(), impossible, fake, s);
+        const Result<OptimisationResult> found = optimise(smoothDesign(), impossible, fake, s, 4);
+        ASSERT_TRUE(found);
+        const OptimisationResult& r = *found;
         EXPECT_LE(fake.calls.load(), budget);
         EXPECT_EQ(r.runs, fake.calls.load());
         int final = 0;
@@ -224,36 +274,42 @@ TEST(Optimiser, SameSeedSameDesignWhateverTheThreads) {
         OptimisationResult result;
         std::vector<YagiGeometry> searched; // every candidate of the search, sorted
     };
-    auto optimise = [&](std::uint64_t seed, unsigned threads) {
+    int restartAfter = 300;
+    auto optimiseWith = [&](std::uint64_t seed, unsigned threads) {
         SmoothYagi fake;
         fake.delay = jitter;
         OptimiserSettings s = quickSettings();
         s.seed = seed;
-        s.threads = threads;
         s.starts = 6;
         // Starts far from the design, so that several are in the race.
         s.startSpread = 0.6;
-        Outcome out{optimiseYagi(smoothDesign(), goalsAround(designMHz), fake, s), {}};
+        s.restartAfter = restartAfter;
+        Outcome out{optimise(smoothDesign(), goalsAround(designMHz), fake, s, threads).value(), {}};
         for (const auto& seen : fake.seen)
             if (seen.segments == s.searchSegments) out.searched.push_back(seen.geometry);
         std::sort(out.searched.begin(), out.searched.end(), earlier);
         return out;
     };
-    const Outcome first = optimise(7, 4);
-    ASSERT_TRUE(first.result.met);
-    EXPECT_NE(first.result.best, smoothDesign());
-    for (unsigned threads : {4u, 1u, 6u}) {
-        SCOPED_TRACE(threads);
-        const Outcome again = optimise(7, threads);
-        EXPECT_EQ(again.result.best, first.result.best);
-        EXPECT_EQ(again.result.winningStart, first.result.winningStart);
-        EXPECT_EQ(again.result.runs, first.result.runs);
-        EXPECT_EQ(again.searched, first.searched) << "the same candidates, in any order";
+    // With searches that start afresh every few runs too: the restarts are the seed's as well.
+    for (int restarts : {300, 40}) {
+        SCOPED_TRACE(restarts);
+        restartAfter = restarts;
+        const Outcome first = optimiseWith(7, 4);
+        ASSERT_TRUE(first.result.met);
+        EXPECT_NE(first.result.best, smoothDesign());
+        for (unsigned threads : {4u, 1u, 6u}) {
+            SCOPED_TRACE(threads);
+            const Outcome again = optimiseWith(7, threads);
+            EXPECT_EQ(again.result.best, first.result.best);
+            EXPECT_EQ(again.result.winningStart, first.result.winningStart);
+            EXPECT_EQ(again.result.runs, first.result.runs);
+            EXPECT_EQ(again.searched, first.searched) << "the same candidates, in any order";
+        }
+        // Another seed starts elsewhere.
+        const Outcome other = optimiseWith(8, 4);
+        EXPECT_TRUE(other.result.met);
+        EXPECT_NE(other.searched, first.searched);
     }
-    // Another seed starts elsewhere.
-    const Outcome other = optimise(8, 4);
-    EXPECT_TRUE(other.result.met);
-    EXPECT_NE(other.searched, first.searched);
 }
 
 TEST(Optimiser, StopFlagGivesTheBestSoFar) {
@@ -266,12 +322,14 @@ TEST(Optimiser, StopFlagGivesTheBestSoFar) {
             if (fake.calls.load() >= stopAfter) stop = true;
         };
         OptimiserSettings s = quickSettings();
-        s.threads = threads;
         s.stop = &stop;
         const OptimisationGoals goals = goalsAround(designMHz);
-        const OptimisationResult r = optimiseYagi(smoothDesign(), goals, fake, s);
-        ASSERT_FALSE(r.failure);
+        const Result<OptimisationResult> stopped =
+            optimise(smoothDesign(), goals, fake, s, threads);
+        ASSERT_TRUE(stopped);
+        const OptimisationResult& r = *stopped;
         EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.met) << "not checked on the final model";
         // The runs under way when the flag went up end; no new one starts.
         EXPECT_GE(r.runs, stopAfter);
         EXPECT_LE(r.runs, stopAfter + static_cast<int>(threads) - 1);
@@ -284,9 +342,9 @@ TEST(Optimiser, StopFlagGivesTheBestSoFar) {
         for (const auto& seen : seenSoFar) {
             if (seen.segments != s.searchSegments) continue;
             found = found || seen.geometry == r.best;
-            auto figures = std::get<std::vector<BandPoint>>(
-                fake.evaluate(seen.geometry, evaluatedFrequencies(goals), seen.segments));
-            EXPECT_GE(shortfallMerit(goals, searchLimits, figures), best);
+            auto figures = fake.evaluate(seen.geometry, evaluatedFrequencies(goals), seen.segments);
+            ASSERT_TRUE(figures);
+            EXPECT_GE(shortfallMerit(goals, searchLimits, *figures), best);
         }
         EXPECT_TRUE(found);
         EXPECT_EQ(r.bestSegments, s.searchSegments);
@@ -307,9 +365,9 @@ TEST(Optimiser, FailedRuns) {
             failed += fails;
             return fails;
         };
-        const OptimisationResult r = optimiseYagi(smoothDesign(), goals, fake, quickSettings());
-        ASSERT_FALSE(r.failure);
-        EXPECT_TRUE(r.met);
+        const Result<OptimisationResult> r = optimise(smoothDesign(), goals, fake, quickSettings());
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->met);
         EXPECT_GT(failed, 0) << "the search went there";
         // ... and was sent back: a failed run counts as far off, not as a good one.
         EXPECT_LT(failed * 20, fake.calls.load());
@@ -321,29 +379,28 @@ TEST(Optimiser, FailedRuns) {
             struct Missing : SmoothYagi {
                 EvaluationResult evaluate(const YagiGeometry& g, std::span<const double> f,
                                           int segments) override {
-                    if (++missingCalls > 1)
-                        return EvaluationFailure{"nec2c is not installed", true};
+                    if (++missingCalls > 1) return Failure{"nec2c is not installed", true};
                     return SmoothYagi::evaluate(g, f, segments);
                 }
                 std::atomic<int> missingCalls{0};
             } missing;
-            OptimiserSettings s = quickSettings();
-            s.threads = threads;
-            const OptimisationResult r = optimiseYagi(smoothDesign(), goals, missing, s);
-            ASSERT_TRUE(r.failure);
-            EXPECT_EQ(*r.failure, "nec2c is not installed");
+            const Result<OptimisationResult> r =
+                optimise(smoothDesign(), goals, missing, quickSettings(), threads);
+            ASSERT_FALSE(r);
+            EXPECT_EQ(r.message(), "nec2c is not installed");
+            EXPECT_TRUE(r.failure().simulatorMissing);
             EXPECT_GE(missing.missingCalls.load(), 2);
             EXPECT_LE(missing.missingCalls.load(), 1 + static_cast<int>(threads));
-            EXPECT_EQ(r.runs, missing.missingCalls.load());
         }
     }
     {
         // The design's own run fails, so there is no gain to hold: no result.
         SmoothYagi fake;
         fake.failWhen = [](const YagiGeometry& g) { return g == smoothDesign(); };
-        const OptimisationResult r = optimiseYagi(smoothDesign(), goals, fake, quickSettings());
-        ASSERT_TRUE(r.failure);
-        EXPECT_NE(r.failure->find("no figures"), std::string::npos);
+        const Result<OptimisationResult> r = optimise(smoothDesign(), goals, fake, quickSettings());
+        ASSERT_FALSE(r);
+        EXPECT_NE(r.message().find("no figures"), std::string::npos);
+        EXPECT_FALSE(r.failure().simulatorMissing);
     }
     {
         // Figures at fewer frequencies than asked are a failed run, never read past their end.
@@ -351,12 +408,13 @@ TEST(Optimiser, FailedRuns) {
             EvaluationResult evaluate(const YagiGeometry& g, std::span<const double> f,
                                       int segments) override {
                 auto out = SmoothYagi::evaluate(g, f, segments);
-                std::get<std::vector<BandPoint>>(out).pop_back();
+                out->pop_back();
                 return out;
             }
         } shortOne;
-        const OptimisationResult r = optimiseYagi(smoothDesign(), goals, shortOne, quickSettings());
-        ASSERT_TRUE(r.failure);
+        const Result<OptimisationResult> r =
+            optimise(smoothDesign(), goals, shortOne, quickSettings());
+        ASSERT_FALSE(r);
     }
     {
         // An exception from the evaluator comes out of the optimiser, after every thread.
@@ -365,9 +423,8 @@ TEST(Optimiser, FailedRuns) {
             if (fake.calls.load() > 30) throw std::runtime_error("evaluator broke");
             return false;
         };
-        OptimiserSettings s = quickSettings();
-        s.threads = 4;
-        EXPECT_THROW(optimiseYagi(smoothDesign(), goals, fake, s), std::runtime_error);
+        EXPECT_THROW((void)optimise(smoothDesign(), goals, fake, quickSettings(), 4),
+                     std::runtime_error);
     }
 }
 
