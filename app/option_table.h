@@ -18,6 +18,8 @@ enum HostFeature : unsigned {
     hostTerminal = 1u << 1,
     // The simulator runs in a private directory under TMPDIR.
     hostTemporaryDirectory = 1u << 2,
+    // The build has the optimiser (NLopt): --optimize, on a host that simulates.
+    hostOptimises = 1u << 3,
 };
 using HostFeatures = unsigned;
 
