@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The optimiser on real nec2c beside one nec2c run of the design deck (`antena --nec FREQ`),
-# in one hyperfine run: its time in design-deck runs, on 8 threads, 4 and 1; the search's
+# in one hyperfine run: `antena --optimize` as a user runs it (all processors, muted too, on
+# 8 processors alone, its deck, four FREQs at once); then the optimiser alone
+# (bench/tools/optimise_yagi.cpp): its time in design-deck runs, on 8 threads, 4 and 1; the search's
 # segmentation (21, the one used, against 15 and 11) and its method (BOBYQA, the one used,
 # against COBYLA) on the same band; the other bands of the live test, and two of the slowest
 # (902 and 2304 MHz). Prints figures; passes or fails on no time.
@@ -38,6 +40,24 @@ cases=(
 )
 commands=(--command-name "nec2c alone, the design deck" "nec2c -i $work/design.nec -o $work/d.out")
 : >runs.txt
+# The program: no sound in this mode, so muted or not it is the same; runs from its report.
+program=(
+    "antena --optimize 14.2|$antena --optimize 14.2"
+    "antena --optimize 14.2, muted|env ANTENA_MUTE=1 $antena --optimize 14.2"
+    "antena --optimize 14.2, 8 processors|taskset -c 0-7 $antena --optimize 14.2"
+    "antena --optimize --nec 14.2|$antena --optimize --nec 14.2"
+    "antena --optimize, 4 FREQs|$antena --optimize 7.05 14.2 28.5 144.3"
+)
+for c in "${program[@]}"; do
+    name=${c%%|*} command=${c#*|}
+    commands+=(--command-name "$name" "$command")
+    # shellcheck disable=SC2086 # the command is words
+    report=$($command || true)
+    made=$(awk '{ for (i = 1; i < NF; ++i) if ($i ~ /^[0-9]+$/ && $(i + 1) ~ /^runs?\)?$/) s += $i }
+                END { print s + 0 }' <<<"$report")
+    met=$(grep -c 'Every goal met' <<<"$report" || true)
+    printf '%s|met=%s runs=%s final=-\n' "$name" "$met" "$made" >>runs.txt
+done
 for c in "${cases[@]}"; do
     name=${c%%|*} args=${c#*|}
     commands+=(--command-name "$name" "$tool $args --quiet")
