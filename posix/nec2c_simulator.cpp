@@ -3,6 +3,7 @@
 #include "analysis/nec_text.h"
 #include "posix/private_directory.h"
 #include "posix/simulation_signals.h"
+#include "posix/simulator_process.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,13 +14,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <mutex>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h> // environ
+#include <unistd.h>
 #include <vector>
 
 namespace antena {
@@ -28,26 +27,6 @@ const char* const nec2cInstallHint =
     "nec2c is not installed: install it with 'sudo apt-get install nec2c'";
 
 namespace {
-
-// Looked up before the spawn: not every host's posix_spawn reports a program that cannot be
-// executed (under user-mode emulation the child just exits 127).
-bool executableOnPath(const std::string& program) {
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    const char* path = std::getenv("PATH");
-    std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
-    for (;;) {
-        const std::size_t colon = dirs.find(':');
-        const std::string_view dir = colon == 0 || dirs.empty() ? "." : dirs.substr(0, colon);
-        std::string candidate;
-        candidate.append(dir).append("/").append(program);
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-            ::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        if (colon == std::string_view::npos) return false;
-        dirs.remove_prefix(colon + 1);
-    }
-}
 
 std::string errnoText(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
@@ -118,130 +97,15 @@ long long nowMilliseconds() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-class FileActions {
-  public:
-    FileActions() : ok_(posix_spawn_file_actions_init(&actions_) == 0) {}
-    ~FileActions() {
-        if (ok_) posix_spawn_file_actions_destroy(&actions_);
-    }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    // Standard input and output from and to nowhere, errors into the given file; the
-    // private directory as the working directory, so whatever else it writes lands there.
-    int prepare(int errorFd, const std::string& directory) {
-        if (!ok_) return ENOMEM;
-        if (int e = posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0))
-            return e;
-        if (int e = posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0))
-            return e;
-        if (int e = posix_spawn_file_actions_adddup2(&actions_, errorFd, 2)) return e;
-        return posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
-    }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
+// The private directories' names. Directories of this name are locked while they are used,
+// so that a later run can tell one left by a killed program (and never takes one of a version
+// that did not lock them, whose name was another).
+constexpr const char* directoryStem = "antena-nec2c";
 
-  private:
-    posix_spawn_file_actions_t actions_{};
-    bool ok_;
-};
-
-class SpawnAttributes {
-  public:
-    SpawnAttributes() : ok_(posix_spawnattr_init(&attr_) == 0) {}
-    ~SpawnAttributes() {
-        if (ok_) posix_spawnattr_destroy(&attr_);
-    }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    // A process group of its own, so that whatever it starts is ended with it; no signal
-    // blocked. Dispositions stay as inherited: ignored ones stay ignored, caught ones become
-    // the default.
-    int prepare() {
-        if (!ok_) return ENOMEM;
-        sigset_t none;
-        sigemptyset(&none);
-        if (int e = posix_spawnattr_setsigmask(&attr_, &none)) return e;
-        if (int e = posix_spawnattr_setpgroup(&attr_, 0)) return e;
-        return posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    }
-    const posix_spawnattr_t* get() const { return &attr_; }
-
-  private:
-    posix_spawnattr_t attr_{};
-    bool ok_;
-};
-
-// A spawned simulator in its own process group, waited for without spinning; it never
-// outlives the object.
-class Child {
-  public:
-    explicit Child(pid_t pid) : pid_(pid) {
-#ifdef SYS_pidfd_open
-        pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#endif
-    }
-    ~Child() {
-        if (!reaped_) end();
-        if (pidfd_ >= 0) ::close(pidfd_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    enum class Outcome { exited, signalled, timeLimit };
-    // Until it exits, an ending signal comes or `deadline` (monotonic ms) passes.
-    Outcome wait(long long deadline) {
-        for (;;) {
-            if (exited()) return Outcome::exited;
-            if (SimulationSignals::caught()) return Outcome::signalled;
-            const long long left = deadline - nowMilliseconds();
-            if (left <= 0) return Outcome::timeLimit;
-            pause(left);
-        }
-    }
-    // Asked to end, then made to after the grace; what it started goes with it.
-    void end() {
-        if (reaped_) return;
-        ::kill(-pid_, SIGTERM);
-        const long long deadline = nowMilliseconds() + endingGraceMilliseconds;
-        while (!exited() && nowMilliseconds() < deadline) pause(deadline - nowMilliseconds());
-        reap();
-    }
-    // Reaps it (it has exited, or is made to now), with anything left in its group.
-    void reap() {
-        if (reaped_) return;
-        // Until reaped, its number stays its own: the group cannot be someone else's.
-        ::kill(-pid_, SIGKILL);
-        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
-        }
-        reaped_ = true;
-    }
-    int status() const {
-        return status_;
-    }
-
-  private:
-    // Whether it has exited, without reaping it.
-    bool exited() {
-        siginfo_t info{};
-        info.si_pid = 0;
-        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-            return errno != EINTR; // ECHILD: nothing more to wait for
-        return info.si_pid == pid_;
-    }
-    // Until it may have exited, or an ending signal has come, at most `milliseconds`.
-    void pause(long long milliseconds) {
-        const int wake = SimulationSignals::wakeDescriptor();
-        pollfd fds[2] = {{pidfd_, POLLIN, 0}, {wake, POLLIN, 0}};
-        // Without a process descriptor (an old kernel, an emulator) or a wake pipe, the wait
-        // is in steps.
-        if (pidfd_ < 0 || wake < 0) milliseconds = std::min(milliseconds, 50LL);
-        ::poll(fds, 2, static_cast<int>(std::min(milliseconds, 1000000LL)));
-    }
-
-    pid_t pid_;
-    int pidfd_ = -1;
-    int status_ = 0;
-    bool reaped_ = false;
-};
+void removeAbandonedDirectoriesOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { removeAbandonedDirectories(directoryStem); });
+}
 
 std::string secondsText(double seconds) {
     char text[32];
@@ -253,8 +117,10 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
                                           double timeLimit) {
     auto failure = [](std::string message) { return Failure{std::move(message)}; };
     if (SimulationSignals::caught()) return failure("interrupted");
-    if (!executableOnPath(program)) return Failure{nec2cInstallHint, true};
-    PrivateDirectory dir("antena-nec");
+    const std::optional<std::string> path = executablePath(program);
+    if (!path) return Failure{nec2cInstallHint, true};
+    removeAbandonedDirectoriesOnce();
+    PrivateDirectory dir(directoryStem);
     if (dir.error()) return failure(errnoText("cannot make a temporary directory", dir.error()));
     std::string deckName, outputName, errorName;
     {
@@ -268,34 +134,28 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
     if (outputFd.get() < 0 || errorFd.get() < 0)
         return failure(errnoText("cannot make the simulator's output file", errno));
 
-    FileActions actions;
-    SpawnAttributes attributes;
-    if (int e = actions.prepare(errorFd.get(), dir.path())) {
-        return failure(errnoText("cannot run nec2c", e));
-    }
-    if (int e = attributes.prepare()) return failure(errnoText("cannot run nec2c", e));
-    std::vector<std::string> words{program, "-i", deckName, "-o", outputName};
-    std::vector<char*> argv;
-    argv.reserve(words.size() + 1);
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    const std::vector<std::string> words{program, "-i", deckName, "-o", outputName};
     if (SimulationSignals::caught()) return failure("interrupted");
-    pid_t pid = 0;
-    if (int e = posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(),
-                             environ))
+    SimulatorProcess child;
+    if (int e = child.start({.program = *path,
+                             .arguments = words,
+                             .directory = dir.path(),
+                             .errorFd = errorFd.get(),
+                             .lockFd = dir.lockDescriptor(),
+                             .graceMilliseconds = endingGraceMilliseconds}))
         return e == ENOENT ? Failure{nec2cInstallHint, true}
                            : failure(errnoText(("cannot run " + program).c_str(), e));
     const long long limit = static_cast<long long>(std::ceil(timeLimit * 1000));
-    Child child(pid);
     switch (child.wait(nowMilliseconds() + limit)) {
-    case Child::Outcome::exited: child.reap(); break;
-    case Child::Outcome::signalled: child.end(); return failure("interrupted");
-    case Child::Outcome::timeLimit:
+    case SimulatorProcess::Outcome::exited: child.finish(); break;
+    case SimulatorProcess::Outcome::signalled: child.end(); return failure("interrupted");
+    case SimulatorProcess::Outcome::timeLimit:
         child.end();
         return failure(program + " did not finish within " + secondsText(timeLimit) +
                        " s and was ended (--timeout SECONDS allows longer)");
     }
-    const int status = child.status();
+    if (!child.status()) return failure(program + " was ended");
+    const int status = *child.status();
     std::optional<std::string> output = readAll(outputName);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));

@@ -12,8 +12,9 @@ run_packages+=(libnlopt-dev) # NLopt, the optimiser of the design (pkg-config nl
 packages=("${run_packages[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(valgrind clang-14) # the renderer under valgrind; libFuzzer targets
-packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
-packages+=(libncurses-dev) # term.h and libtinfo: the terminal's capabilities from terminfo
+# bench/: the ncurses peer and its terminal description; tests: tic and infocmp, whose
+# descriptions the program's own reading of terminfo is checked against
+packages+=(libncurses-dev ncurses-bin)
 packages+=(locales bash-completion zsh fish) # tests: a Latin-1 locale made by localedef; completions
 packages+=(dpkg-dev) # dpkg-source: nec2c's source package checked and unpacked (nec2c_source.sh)
 # The Debian package and its check: lintian, the man page's tools, the package tools.
