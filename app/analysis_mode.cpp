@@ -87,7 +87,7 @@ int bandPoints(double mhz, double low, double high) {
 // --optimize: the design retuned on its boom, then what the request asks of the retuned one.
 void optimise(EntryJob& job, const Shared& shared) {
     const AnalysisRequest& request = shared.request;
-    Result<EntryValues> values = entryValues(job.entry);
+    Result<EntryValues> values = entryValues(job.keys);
     if (!values) {
         job.problem = values.message();
         return;
