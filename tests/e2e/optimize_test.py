@@ -313,8 +313,10 @@ for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
     check("warning: stopped after %d runs: the best so far" % runs_in(out) in out and
           "Five-element Yagi for 2304 MHz, retuned on the same boom" in out,
           "%s: %r" % (sig.name, out[-400:]))
-    check(runs_in(out) <= s.runs(), "%s: %d runs said, %d made" % (sig.name, runs_in(out),
-                                                                   s.runs()))
+    # The runs asked for: those under way when the signal came may be ended before nec2c
+    # starts, at most a round of the eight starts.
+    check(s.runs() <= runs_in(out) <= s.runs() + 8,
+          "%s: %d runs said, %d made" % (sig.name, runs_in(out), s.runs()))
     check(err.strip() == "antena: entry '2304': stopped before the goals were met",
           "%s: %r" % (sig.name, err))
     s.clean(sig.name)
