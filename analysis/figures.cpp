@@ -34,6 +34,23 @@ std::optional<double> halfPowerReach(const PlaneCut& cut, std::size_t peak, doub
     return std::nullopt;
 }
 
+// Every point of every table, not only those the figures are taken at: a point that is not a
+// number would pass every comparison and draw a curve through nowhere.
+std::optional<std::string> patternProblem(const FrequencyOutput& output) {
+    for (const std::vector<PatternPoint>& table : output.patterns)
+        for (const PatternPoint& p : table)
+            if (!std::isfinite(p.gainDb))
+                return formattedText(
+                    "a pattern gain that is not a number, at theta %g and phi %g degrees", p.theta,
+                    p.phi);
+    return std::nullopt;
+}
+
+Failure noUsableFigures(double mhz, const std::string& which) {
+    return Failure{
+        formattedText("the simulator gave no usable figures at %g MHz (%s)", mhz, which.c_str())};
+}
+
 } // namespace
 
 PlaneFigures planeFigures(const PlaneCut& cut) {
@@ -95,6 +112,8 @@ Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
     std::vector<AnalysisFigures> all;
     for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
+        if (auto problem = patternProblem(f))
+            return noUsableFigures(frequenciesMHz.at(i), *problem);
         const auto [horizontal, vertical] = planeCuts(f);
         AnalysisFigures a;
         a.frequencyMHz = frequenciesMHz.at(i);
@@ -135,11 +154,6 @@ std::optional<std::string> gainProblem(std::initializer_list<double> gains) {
         return formattedText("a gain of %.5g dBi", g);
     }
     return std::nullopt;
-}
-
-Failure noUsableFigures(double mhz, const std::string& which) {
-    return Failure{
-        formattedText("the simulator gave no usable figures at %g MHz (%s)", mhz, which.c_str())};
 }
 
 } // namespace
@@ -216,6 +230,8 @@ Result<std::vector<double>> horizontalPeaks(const NecOutput& output,
                                             const std::vector<double>& frequenciesMHz) {
     std::vector<double> peaks;
     for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
+        if (auto problem = patternProblem(output.frequencies[i]))
+            return noUsableFigures(frequenciesMHz.at(i), *problem);
         double peak = -INFINITY;
         for (const PatternPoint& p : output.frequencies[i].patterns.at(0))
             peak = std::max(peak, p.gainDb);
@@ -271,6 +287,8 @@ Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
     std::vector<GroundFigures> all;
     for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
+        if (auto problem = patternProblem(f))
+            return noUsableFigures(frequenciesMHz.at(i), "over ground: " + *problem);
         GroundFigures g = elevationFigures(elevationCut(f));
         g.frequencyMHz = frequenciesMHz.at(i);
         g.feedImpedance = f.feedImpedances.front();

@@ -1,6 +1,8 @@
 #include "posix/nec2c_simulator.h"
 
+#include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
+#include "posix/output_file.h"
 #include "posix/private_directory.h"
 #include "posix/simulation_signals.h"
 #include "posix/simulator_process.h"
@@ -61,34 +63,13 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-std::optional<std::string> readAll(const std::string& name) {
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 // The last line with text in it, as the program wrote it (the caller escapes it), cut to a
 // length a message line can hold.
-std::string lastLine(const std::string& text) {
-    constexpr std::size_t longest = 200;
-    std::size_t end = text.find_last_not_of(" \t\r\n");
-    if (end == std::string::npos) return {};
-    std::size_t start = text.find_last_of('\n', end);
-    start = start == std::string::npos ? 0 : start + 1;
-    start = text.find_first_not_of(" \t", start);
-    std::string line = text.substr(start, end + 1 - start);
-    if (line.size() > longest) line = line.substr(0, longest) + "...";
-    return line;
+std::string lastLine(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return {};
+    const std::size_t start = text.find_last_of('\n', end);
+    return quotedLine(text.substr(start == std::string_view::npos ? 0 : start + 1));
 }
 
 long long nowMilliseconds() {
@@ -156,16 +137,19 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
     }
     if (!child.status()) return failure(program + " was ended");
     const int status = *child.status();
-    std::optional<std::string> output = readAll(outputName);
+    Result<std::string> output = readOutputFile(outputName, longestSimulatorOutput);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string why = output ? lastLine(*output) : std::string();
-        if (why.empty()) why = lastLine(readAll(errorName).value_or(""));
+        if (why.empty()) {
+            const Result<std::string> errors = readOutputFile(errorName, longestSimulatorOutput);
+            if (errors) why = lastLine(*errors);
+        }
         return failure(program + " failed (exit status " + std::to_string(WEXITSTATUS(status)) +
                        ")" + (why.empty() ? "" : ": " + why));
     }
-    if (!output) return failure(errnoText("cannot read the simulator's output", errno));
+    if (!output) return failure("cannot read the simulator's output: " + output.message());
     return std::move(*output);
 }
 

@@ -153,6 +153,13 @@ failing_modes = (
     ("truncated", r"the simulator stopped: "),
     ("hang", r"nec2c did not finish within 1 s and was ended"),
     ("hang-trap-term", r"nec2c did not finish within 1 s and was ended"),
+    # Read with a bound, a quoted line cut, a reason where no file is to be read.
+    ("append-100mb", r"cannot read the simulator's output: it is larger than 32 MiB$"),
+    ("huge-line", r"the simulator stopped: x{200}\.\.\.$"),
+    ("huge-line-failing", r"nec2c failed \(exit status 1\): x{200}\.\.\.$"),
+    ("output-directory", r"cannot read the simulator's output: it is a directory, not a file$"),
+    ("output-fifo", r"cannot read the simulator's output: it is a FIFO, not a file$"),
+    ("output-zero-link", r"cannot read the simulator's output: it is a symbolic link, not a file$"),
 )
 for mode, message in failing_modes:
     for csv in ([], ["--csv"]):
@@ -264,16 +271,22 @@ for mode in ("hang", "hang-setsid"):
     r.clean("SIGKILL, %s" % mode)
 
 # Impossible figures: the entry fails with one line, in the report and the CSV alike, no
-# control byte and nothing left.
-for mode in ("nan", "inf", "negative-resistance", "huge", "no-value"):
+# control byte and nothing left. A pattern point that is not a number fails wherever it is,
+# in free space and over ground (only the run over ground spoilt).
+impossible = [(mode, [], {}, "") for mode in ("nan", "inf", "negative-resistance", "huge",
+                                              "no-value")]
+impossible += [("nan-pattern", [], {}, " (a pattern gain that is not a number, at theta "),
+               ("nan-pattern", ["--height", "15"], {"STAND_IN_ONLY": "^GN "},
+                " (over ground: a pattern gain that is not a number, at theta ")]
+for mode, extra, env, why in impossible:
     for csv in ([], ["--csv"]):
-        name = mode + (" (CSV)" if csv else "")
+        name = mode + (" " + " ".join(extra) if extra else "") + (" (CSV)" if csv else "")
         case(name)
-        r = Run(["--analyze", *csv, "14.2"], mode)
+        r = Run(["--analyze", *csv, *extra, "14.2"], mode, env=env)
         status, took = r.end(30)
         lines = bytes(r.err).decode("utf-8", "replace").splitlines()
         check(status == 1 and len(lines) == 1 and lines[0].startswith(
-            "antena: entry '14.2': the simulator gave no usable figures at 14.2 MHz"),
+            "antena: entry '14.2': the simulator gave no usable figures at 14.2 MHz" + why),
             "%s: status %s, %r" % (name, status, bytes(r.err)))
         check(bytes(r.out).count(b"\n") == (1 if csv else 0),
               "%s: output %r" % (name, bytes(r.out)[:300]))

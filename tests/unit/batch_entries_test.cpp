@@ -244,6 +244,25 @@ std::pair<std::string, std::vector<std::string>> csvRow(const std::string& row) 
     return {std::string(rest), fields};
 }
 
+// A CSV field's escapes undone by their rule: \\, \r, \n, \t and \xHH each stand for a byte.
+std::string unescaped(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char next = field[++i];
+        if (next == 'x' && i + 2 < field.size()) {
+            out += static_cast<char>(std::stoi(std::string(field.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        }
+    }
+    return out;
+}
+
 // Lines longer than the text kept of them: Esc, Backspace, dropped bytes and the CR that
 // ends the entry act wherever they stand. Two of them store nothing.
 std::vector<std::string> longLineTexts() {
@@ -313,8 +332,11 @@ TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
                 ASSERT_EQ(inNumbers.size(), 10u) << r;
                 EXPECT_EQ(inNumbers, argNumbers) << r;
                 EXPECT_EQ(inNumbers[0], frequencies[r - 1]) << r;
-                // The entry column: as much of the text as is kept.
-                EXPECT_EQ(inEntry, argEntry.substr(0, kept)) << r;
+                // The entry column: as much of the text as is kept, escaped as the messages
+                // are (these texts hold no comma or quote to be quoted for).
+                const std::string& text = texts[r - 1];
+                EXPECT_EQ(unescaped(inEntry), text.substr(0, text.find('\r')).substr(0, kept)) << r;
+                EXPECT_EQ(unescaped(argEntry), text.substr(0, text.find('\r'))) << r;
             }
         }
     }
