@@ -79,7 +79,13 @@ std::vector<double> evaluatedFrequencies(const OptimisationGoals& goals) {
 double swrAgainst(std::complex<double> load, double lineOhm) {
     if (!(load.real() > 0) || !std::isfinite(load.real()) || !std::isfinite(load.imag()))
         return std::numeric_limits<double>::infinity();
-    const double reflection = std::abs((load - lineOhm) / (load + lineOhm));
+    // |(Z - Z0) / (Z + Z0)| from its square, with one square root and no complex quotient or
+    // modulus: those are the C library's and differ in the last bit between platforms, which
+    // would take each platform's search another way from the same seed.
+    const double r = load.real();
+    const double x = load.imag();
+    const double reflection = std::sqrt(((r - lineOhm) * (r - lineOhm) + x * x) /
+                                        ((r + lineOhm) * (r + lineOhm) + x * x));
     if (!(reflection < 1)) return std::numeric_limits<double>::infinity();
     return (1 + reflection) / (1 - reflection);
 }
