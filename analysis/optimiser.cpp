@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -123,11 +124,19 @@ class SteppedSearch {
     }
 
   private:
+    // Bit for bit, not by value: the repeated path must be the very same one.
+    static bool sameBits(const double* x, const Variables& asked) {
+        for (std::size_t i = 0; i < variableCount; ++i)
+            if (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(asked[i]))
+                return false;
+        return true;
+    }
+
     static double objective(unsigned, const double* x, double*, void* data) {
         auto* self = static_cast<SteppedSearch*>(data);
         const std::size_t call = self->call_++;
         if (call < self->told_.size()) {
-            if (std::memcmp(x, self->asked_[call].data(), sizeof(Variables)) != 0) {
+            if (!sameBits(x, self->asked_[call])) {
                 self->repeated_ = false;
                 nlopt_force_stop(self->opt_);
             }
@@ -335,6 +344,7 @@ Variables startPoint(std::uint64_t seed, int start, double spread) {
 int searchInRounds(const std::vector<std::unique_ptr<Trial>>& trials, Problem& problem,
                    JobScheduler& jobs) {
     std::vector<Trial*> searching;
+    searching.reserve(trials.size());
     for (const auto& t : trials) searching.push_back(t.get());
     while (!searching.empty() && !problem.mustEnd()) {
         std::vector<Job<bool>> round;

@@ -20,12 +20,13 @@ bool feedUsable(std::complex<double> z) {
 
 } // namespace
 
-NecDeck candidateDeck(const YagiGeometry& g, std::span<const double> frequenciesMHz, int segments) {
+NecDeck candidateDeck(const YagiGeometry& candidate, std::span<const double> frequenciesMHz,
+                      int segments) {
     NecDeck deck;
     deck.comments = {"Five-element Yagi, a candidate of the optimiser"};
-    const double radius = g.diameterMm / 2000;
+    const double radius = candidate.diameterMm / 2000;
     for (std::size_t i = 0; i < yagiElementCount; ++i) {
-        const double half = g.lengthsM[i] / 2, x = g.positionsM[i];
+        const double half = candidate.lengthsM[i] / 2, x = candidate.positionsM[i];
         deck.wires.push_back({static_cast<int>(i) + 1, segments, x, -half, 0, x, half, 0, radius});
     }
     deck.extendedKernel = true;

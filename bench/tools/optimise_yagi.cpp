@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <thread>
 
@@ -40,7 +41,9 @@ const char* goalName(GoalKind k) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FREQ [options]\n", argv[0]);
         return 2;
@@ -125,4 +128,17 @@ int main(int argc, char** argv) {
     std::printf("freq=%s met=%d runs=%d final=%d start=%d segments=%d seconds=%.3f\n", argv[1],
                 r.met ? 1 : 0, r.runs, r.finalRuns, r.winningStart, r.bestSegments, seconds);
     return r.met ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "failed\n");
+    }
+    return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -112,6 +113,14 @@ int main() {
         {.name = "swr-missed", .maxSwr = 1.1},
         {.name = "budget-spent", .budget = 40, .minFrontToBackDb = 60},
     };
-    for (const antena::Case& c : cases) antena::print(c);
+    try {
+        for (const antena::Case& c : cases) antena::print(c);
+    } catch (const std::exception& e) {
+        std::cerr << "failed: " << e.what() << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "failed\n";
+        return 1;
+    }
     return 0;
 }

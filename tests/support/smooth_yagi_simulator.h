@@ -59,8 +59,9 @@ class SmoothYagiSimulator : public AntennaSimulator {
                 std::vector<PatternPoint>& table = f.patterns.emplace_back();
                 const int thetas = std::max(1, card.thetaPoints);
                 for (int k = 0; k < thetas * std::max(1, card.phiPoints); ++k) {
-                    const double theta = card.theta + (k % thetas) * card.thetaStep;
-                    const double phi = card.phi + (k / thetas) * card.phiStep;
+                    const int column = k % thetas, row = k / thetas;
+                    const double theta = card.theta + column * card.thetaStep;
+                    const double phi = card.phi + row * card.phiStep;
                     // Forward along the boom the gain, straight back the gain less the F/B,
                     // a cardioid between.
                     const double c = std::cos(phi * std::numbers::pi / 180) *

@@ -195,8 +195,8 @@ TEST(RetunedCutList, TheRetunedElementsFedWithoutTheBalun) {
             "  director 1       9.695 m   9695 mm    4.8475 m   4847.5 mm    7.832 m   7832 mm",
             "  director 2       9.809 m   9809 mm    4.9045 m   4904.5 mm   12.527 m  12527 mm",
             "  director 3       9.304 m   9304 mm    4.6520 m   4652.0 mm   17.352 m  17352 mm",
-            "  driven element halves: 2 x 4.9805 m (4980.5 mm), the 56 mm feed gap between "
-            "them",
+            std::string("  driven element halves: 2 x 4.9805 m (4980.5 mm), the 56 mm feed gap ") +
+                "between them",
             "  boom: 17.352 m (17352 mm) from the reflector to director 3",
             "  feed: 50 ohm coax straight across the feed gap, without the 4:1 balun"}));
     const std::vector<std::string> csv = lines(formatBuildSheetCsv("14.2", sheet, Units::Metric));
@@ -264,13 +264,12 @@ RetunedDesign madeUp(bool met) {
 TEST(RetuneReport, BesideTheDesignAndWhatWasMet) {
     const auto text = lines(formatRetuneReport(madeUp(true), Units::Metric));
     const std::vector<std::string> expected = {
-        "Five-element Yagi for 14.2 MHz, retuned on the same boom: 20 mm aluminium elements, 51 "
-        "segments each, free space (nec2c, 602 runs)",
+        std::string("Five-element Yagi for 14.2 MHz, retuned on the same boom: 20 mm aluminium ") +
+            "elements, 51 segments each, free space (nec2c, 602 runs)",
         // Centred over their three columns of 11, 11 and 10.
         std::string(30, ' ') + "length" + std::string(20, ' ') + "from the reflector",
         "  element" + std::string(13, ' ') +
-            "design    retuned    change     design    retuned"
-            "    change",
+            "design    retuned    change     design    retuned    change",
         "  reflector         10.563 m   10.585 m    +22 mm    0.000 m    0.000 m      0 mm",
         "  driven element    10.070 m   10.017 m    -53 mm    4.141 m    4.084 m    -57 mm",
         "  director 1         9.718 m    9.695 m    -23 mm    8.282 m    7.832 m   -450 mm",
@@ -292,8 +291,8 @@ TEST(RetuneReport, BesideTheDesignAndWhatWasMet) {
         "  SWR at most 1.5 against 50 ohm: met, worst 1.25 at 14.342 MHz (as designed 3.27)",
         "  F/B at least 20 dB: met, worst 21.23 dB at 14.058 MHz (as designed 10.67 dB)",
         "  gain at 14.2 MHz at least 10.34 dBi, 0.5 dB below the design's: met, 10.49 dBi",
-        "Every goal met: feed it with 50 ohm coax straight across the feed gap, without the 4:1 "
-        "balun.",
+        std::string("Every goal met: feed it with 50 ohm coax straight across the feed gap, ") +
+            "without the 4:1 balun.",
     };
     EXPECT_EQ(text, expected);
 }
