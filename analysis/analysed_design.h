@@ -26,6 +26,7 @@ struct AnalysedDesign {
     double designMHz = 0;   // the stored frequency
     double diameterMm = 0;
     int segments = 0;
+    bool retuned = false;               // the elements the optimiser retuned, not the stored
     std::vector<AnalysisFigures> sweep; // the design frequency in the middle
     PlaneCut horizontal, vertical;      // the cuts at the design frequency
     std::optional<MatchStudy> study;    // with a StudyRequest

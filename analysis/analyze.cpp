@@ -67,6 +67,7 @@ Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
     design.designMHz = designMHz;
     design.diameterMm = options.diameterMm;
     design.segments = options.segments;
+    design.retuned = options.retuned.has_value();
     design.sweep = std::move(sweep);
     std::tie(design.horizontal, design.vertical) =
         planeCuts(designOutput->frequencies[frequencies.size() / 2]);

@@ -1,5 +1,6 @@
 #include "analysis/build_sheet.h"
 
+#include "analysis/figures.h"
 #include "analysis/formatted_text.h"
 #include "portable/csv_text.h"
 
@@ -67,29 +68,59 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
     return sheet;
 }
 
+BuildSheet retunedBuildSheet(Single designMHz, const AntennaResults& results,
+                             const RetunedElements& retuned, int decimals) {
+    BuildSheet sheet = buildSheet(designMHz, results);
+    double previous = 0;
+    for (std::size_t i = 0; i < sheet.elements.size(); ++i) {
+        CutElement& e = sheet.elements[i];
+        e.length = retuned.lengthsM[i];
+        e.boomPosition = retuned.positionsM[i];
+        e.spacing = e.boomPosition - previous;
+        previous = e.boomPosition;
+    }
+    const double driven = sheet.elements[drivenElement].length;
+    sheet.drivenHalf.reset();
+    if (driven > feedGapMetres) sheet.drivenHalf = (driven - feedGapMetres) / 2;
+    sheet.boom = retuned.positionsM.back();
+    sheet.balun = 0;
+    sheet.retuned = true;
+    sheet.decimals = decimals;
+    return sheet;
+}
+
 std::string formatBuildSheet(const BuildSheet& s, Units units) {
     std::string out =
-        formattedText("Cut list for %g MHz, in %s\n", s.designMHz,
+        formattedText("Cut list for %g MHz%s, in %s\n", s.designMHz,
+                      s.retuned ? ", retuned on the same boom" : "",
                       units == Units::Metric ? "metres and millimetres" : "feet and inches");
-    const std::size_t w = lengthText(0, units, true).size();
-    out += "  " + padded("element", 15) + right("full length", w) + "  " + right("half", w) + "  " +
-           right("from the reflector", w) + '\n';
+    // A retuned length is cut to the last decimal, so its half takes one more.
+    const int d = s.decimals, hd = s.retuned ? d + 1 : d;
+    const std::size_t w = lengthText(0, units, true, d).size();
+    const std::size_t hw = lengthText(0, units, true, hd).size();
+    out += "  " + padded("element", 15) + right("full length", w) + "  " + right("half", hw) +
+           "  " + right("from the reflector", w) + '\n';
     for (const CutElement& e : s.elements) {
-        out += "  " + padded(std::string(e.name), 15) + lengthText(e.length, units, true) + "  " +
-               lengthText(e.length / 2, units, true) + "  " +
-               lengthText(e.boomPosition, units, true) + '\n';
+        out += "  " + padded(std::string(e.name), 15) + lengthText(e.length, units, true, d) +
+               "  " + lengthText(e.length / 2, units, true, hd) + "  " +
+               lengthText(e.boomPosition, units, true, d) + '\n';
     }
     if (s.drivenHalf)
-        out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) +
+        out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units, false, hd) +
                formattedText(", the %d mm feed gap between them\n", feedGapMillimetres);
     else
         out += formattedText(
             "  driven element halves: none, the %d mm feed gap is as long as the element\n",
             feedGapMillimetres);
-    out += "  boom: " + lengthText(s.boom, units) + " from the reflector to director 3\n";
-    out += "  balun: " + lengthText(s.balun, units) +
-           formattedText(" of coax, velocity factor %g (half-wave %g:1 balun)\n",
-                         coaxVelocityFactor, balunRatio);
+    out += "  boom: " + lengthText(s.boom, units, false, d) + " from the reflector to director 3\n";
+    if (s.retuned)
+        out += formattedText("  feed: %g ohm coax straight across the feed gap, without the "
+                             "%g:1 balun\n",
+                             coaxImpedance, balunRatio);
+    else
+        out += "  balun: " + lengthText(s.balun, units) +
+               formattedText(" of coax, velocity factor %g (half-wave %g:1 balun)\n",
+                             coaxVelocityFactor, balunRatio);
     for (const CutPiece& p : s.match) {
         out += "  " + p.what + ": ";
         if (p.count > 1) out += formattedText("%d x ", p.count);
@@ -119,7 +150,7 @@ std::string formatBuildSheetCsv(std::string_view entry, const BuildSheet& s, Uni
     for (const CutElement& e : s.elements)
         row(std::string(e.name) + " from the reflector", 1, e.boomPosition);
     row("boom", 1, s.boom);
-    row("balun", 1, s.balun);
+    if (!s.retuned) row("balun", 1, s.balun);
     for (const CutPiece& p : s.match) row(p.what, p.count, p.length);
     return out;
 }

@@ -6,6 +6,7 @@
 #include "analysis/lengths.h"
 #include "analysis/match.h"
 #include "analysis/nec_cards.h"
+#include "analysis/nec_deck.h"
 #include "calc/antenna_dimensions.h"
 #include "calc/design_constants.h"
 #include "calc/result.h"
@@ -38,6 +39,10 @@ struct BuildSheet {
     double boom = 0;                  // the stored overall length
     double balun = 0;                 // the stored half wave of coax
     std::vector<CutPiece> match;      // the pieces of each proven match, in its order
+    // Retuned on the same boom (by the optimiser) for 50 ohm coax straight at the feed gap:
+    // no balun, and the lengths to `decimals` of a metre.
+    bool retuned = false;
+    int decimals = 3;
 };
 
 // Whether there is something to build, or why not (a frequency not above zero).
@@ -45,6 +50,10 @@ Result<void> checkBuildSheet(Single designMHz);
 
 BuildSheet buildSheet(Single designMHz, const AntennaResults& results,
                       const MatchStudy* study = nullptr);
+
+// The cut list of the elements retuned on the same boom, to `decimals` of a metre.
+BuildSheet retunedBuildSheet(Single designMHz, const AntennaResults& results,
+                             const RetunedElements& retuned, int decimals);
 
 std::string formatBuildSheet(const BuildSheet& sheet, Units units);
 

@@ -301,7 +301,7 @@ Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
     return all;
 }
 
-std::vector<std::string> designWarnings(const AnalysisFigures& a) {
+std::vector<std::string> designWarnings(const AnalysisFigures& a, bool balunFed) {
     std::vector<std::string> out;
     if (lobeNotForward(a))
         out.push_back(formattedText("the main lobe does not point forward at %g MHz: it points %s",
@@ -314,7 +314,7 @@ std::vector<std::string> designWarnings(const AnalysisFigures& a) {
         out.push_back(formattedText("radiation efficiency %s %% at %g MHz: the elements turn the "
                                     "rest of the power into heat (thicker elements lose less)",
                                     percentText(*a.efficiency).c_str(), a.frequencyMHz));
-    if (!(a.swrBalun <= 2)) {
+    if (balunFed && !(a.swrBalun <= 2)) {
         const std::complex<double> seen = a.feedImpedance / balunRatio;
         out.push_back(formattedText("SWR %.1f at %g MHz through the 4:1 balun: the coax sees %.1f "
                                     "%+.1fj ohm, not 50",

@@ -115,8 +115,8 @@ Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
 std::pair<PlaneCut, PlaneCut> planeCuts(const FrequencyOutput& output);
 
 // Plain warnings for the design frequency: a main lobe that does not point forward, an SWR
-// beyond 2.
-std::vector<std::string> designWarnings(const AnalysisFigures& atDesign);
+// beyond 2 (through the 4:1 balun too, for an antenna fed through it).
+std::vector<std::string> designWarnings(const AnalysisFigures& atDesign, bool balunFed = true);
 
 constexpr double forwardTolerance = 5; // degrees
 

@@ -17,8 +17,9 @@ constexpr double wavelengthMetres(double frequencyMHz) {
 }
 
 // "10.563 m (10563 mm)", or "34 ft 7.87 in" (the inches rounded to a hundredth first).
-// Aligned, the figures keep their widths, for a table.
-std::string lengthText(double metres, Units units, bool aligned = false);
+// Aligned, the figures keep their widths, for a table. Metric lengths come to `decimals` of
+// a metre, the millimetres to as many as are left ("1.0146 m (1014.6 mm)").
+std::string lengthText(double metres, Units units, bool aligned = false, int decimals = 3);
 
 // The figure for a CSV column: metres or inches, and the column name's ending ("m", "in").
 double lengthFigure(double metres, Units units);

@@ -11,24 +11,34 @@
 namespace antena {
 namespace {
 
-double shortestLength(const AntennaResults& results) {
-    double shortest = INFINITY;
-    for (const YagiElement& e : yagiElements(results))
-        shortest = std::min(shortest, static_cast<double>(e.length));
-    return shortest;
+// The shortest and the longest element, metres.
+struct Extent {
+    double shortest = INFINITY, longest = 0;
+};
+
+Extent extentOf(const AntennaResults& results) {
+    Extent e;
+    for (const YagiElement& element : yagiElements(results)) {
+        e.shortest = std::min(e.shortest, static_cast<double>(element.length));
+        e.longest = std::max(e.longest, static_cast<double>(element.length));
+    }
+    return e;
 }
 
-double longestLength(const AntennaResults& results) {
-    double longest = 0;
-    for (const YagiElement& e : yagiElements(results))
-        longest = std::max(longest, static_cast<double>(e.length));
-    return longest;
+// The elements a deck with these options is made of.
+Extent extentOf(const AntennaResults& results, const DeckOptions& options) {
+    if (!options.retuned) return extentOf(results);
+    Extent e;
+    for (double length : options.retuned->lengthsM) {
+        e.shortest = std::min(e.shortest, length);
+        e.longest = std::max(e.longest, length);
+    }
+    return e;
 }
 
 // The fewest segments the longest element may have, odd.
-int fewestSegments(Single designMHz, const AntennaResults& results) {
-    const double most =
-        longestLength(results) / (maximumSegmentWavelengths * wavelengthMetres(designMHz));
+int fewestSegments(Single designMHz, const Extent& extent) {
+    const double most = extent.longest / (maximumSegmentWavelengths * wavelengthMetres(designMHz));
     if (!(most > 1)) return 1; // also a frequency that is not one: deckProblem refuses it
     int n = static_cast<int>(std::ceil(std::min(most, 1e6) - 1e-9));
     if (n % 2 == 0) ++n;
@@ -38,16 +48,31 @@ int fewestSegments(Single designMHz, const AntennaResults& results) {
 // Why this segmentation does not hold, if it does not: thick, coarse or too fine.
 enum class Segmentation { Valid, TooThick, TooCoarse, TooFine };
 
-Segmentation segmentation(Single designMHz, const AntennaResults& results, double diameterMm,
-                          int segments) {
+Segmentation segmentation(Single designMHz, const Extent& extent, double diameterMm, int segments) {
     const double lambda = wavelengthMetres(designMHz);
-    const double shortestSegment = shortestLength(results) / segments;
+    const double shortestSegment = extent.shortest / segments;
     if (!(shortestSegment >= minimumSegmentToDiameter * diameterMm / 1000))
         return Segmentation::TooThick;
-    if (!(longestLength(results) / segments <= maximumSegmentWavelengths * lambda))
+    if (!(extent.longest / segments <= maximumSegmentWavelengths * lambda))
         return Segmentation::TooCoarse;
     if (!(shortestSegment >= minimumSegmentWavelengths * lambda)) return Segmentation::TooFine;
     return Segmentation::Valid;
+}
+
+std::optional<int> chosenSegments(Single designMHz, const Extent& extent, double diameterMm) {
+    if (!(designMHz > 0) || !(diameterMm > 0) || !std::isfinite(diameterMm)) return std::nullopt;
+    const double byThickness = extent.shortest / (minimumSegmentToDiameter * diameterMm / 1000);
+    const double byWavelength =
+        extent.shortest / (minimumSegmentWavelengths * wavelengthMetres(designMHz));
+    double most = std::min({static_cast<double>(defaultSegments), byThickness, byWavelength});
+    if (!(most >= 1)) return std::nullopt;
+    int n = static_cast<int>(std::floor(most));
+    if (n % 2 == 0) --n;
+    // The floor may sit a rounding below an exact fit; the check decides.
+    for (int candidate = std::min(n + 2, defaultSegments); candidate >= n; candidate -= 2)
+        if (segmentation(designMHz, extent, diameterMm, candidate) == Segmentation::Valid)
+            return candidate;
+    return std::nullopt;
 }
 
 std::string millimetreText(double mm) {
@@ -58,25 +83,19 @@ std::string millimetreText(double mm) {
 
 std::optional<int> chosenSegments(Single designMHz, const AntennaResults& results,
                                   double diameterMm) {
-    if (!(designMHz > 0) || !(diameterMm > 0) || !std::isfinite(diameterMm)) return std::nullopt;
-    const double shortest = shortestLength(results);
-    const double byThickness = shortest / (minimumSegmentToDiameter * diameterMm / 1000);
-    const double byWavelength =
-        shortest / (minimumSegmentWavelengths * wavelengthMetres(designMHz));
-    double most = std::min({static_cast<double>(defaultSegments), byThickness, byWavelength});
-    if (!(most >= 1)) return std::nullopt;
-    int n = static_cast<int>(std::floor(most));
-    if (n % 2 == 0) --n;
-    // The floor may sit a rounding below an exact fit; the check decides.
-    for (int candidate = std::min(n + 2, defaultSegments); candidate >= n; candidate -= 2)
-        if (segmentation(designMHz, results, diameterMm, candidate) == Segmentation::Valid)
-            return candidate;
-    return std::nullopt;
+    return chosenSegments(designMHz, extentOf(results), diameterMm);
+}
+
+std::optional<int> chosenSegments(Single designMHz, double shortestM, double longestM,
+                                  double diameterMm) {
+    if (!(shortestM > 0) || !(longestM >= shortestM)) return std::nullopt;
+    return chosenSegments(designMHz, Extent{shortestM, longestM}, diameterMm);
 }
 
 double largestDiameterMm(Single designMHz, const AntennaResults& results) {
-    const int fewest = fewestSegments(designMHz, results);
-    const double exact = shortestLength(results) / fewest / minimumSegmentToDiameter * 1000;
+    const Extent extent = extentOf(results);
+    const int fewest = fewestSegments(designMHz, extent);
+    const double exact = extent.shortest / fewest / minimumSegmentToDiameter * 1000;
     if (!(exact > 0) || !std::isfinite(exact)) return 0;
     // Three significant digits, cut down; then one unit lower while the text's own value is
     // refused (the decimal may sit a hair above the binary limit).
@@ -93,8 +112,8 @@ double largestDiameterMm(Single designMHz, const AntennaResults& results) {
 DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm) {
     DeckOptions options;
     options.diameterMm = diameterMm;
-    options.segments =
-        chosenSegments(designMHz, results, diameterMm).value_or(fewestSegments(designMHz, results));
+    options.segments = chosenSegments(designMHz, results, diameterMm)
+                           .value_or(fewestSegments(designMHz, extentOf(results)));
     return options;
 }
 
@@ -155,7 +174,8 @@ Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
     // The front-to-back ratio takes the point straight behind the first.
     if (options.patternPoints < 2 || options.patternPoints % 2 != 0)
         return Failure{"the pattern needs an even number of points"};
-    switch (segmentation(designMHz, results, options.diameterMm, options.segments)) {
+    switch (
+        segmentation(designMHz, extentOf(results, options), options.diameterMm, options.segments)) {
     case Segmentation::Valid: break;
     case Segmentation::TooThick:
         return Failure{
@@ -193,8 +213,9 @@ std::string groundText(const DeckOptions& options) {
 NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOptions& options) {
     NecDeck deck;
     deck.comments = {
-        formattedText("Five-element Yagi for %g MHz, designed by antena %s",
-                      static_cast<double>(designMHz), ANTENA_VERSION),
+        formattedText("Five-element Yagi for %g MHz, %s by antena %s",
+                      static_cast<double>(designMHz),
+                      options.retuned ? "retuned on its boom" : "designed", ANTENA_VERSION),
         formattedText("%g mm %s elements, %d segments each, %s; metres", options.diameterMm,
                       options.aluminiumLoss ? "aluminium" : "lossless", options.segments,
                       groundText(options).c_str()),
@@ -203,11 +224,19 @@ NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOp
     const double radius = options.diameterMm / 2000;
     const double z = options.ground ? options.ground->heightM : 0;
     int tag = 1;
-    for (const YagiElement& e : yagiElements(results)) {
-        // Half a single is exact, so each end is the stored length split evenly.
-        const Single half = e.length / 2;
-        deck.wires.push_back({tag++, options.segments, e.boomPosition, shortestDecimal(-half), z,
-                              e.boomPosition, shortestDecimal(half), z, radius});
+    if (options.retuned) {
+        const RetunedElements& r = *options.retuned;
+        for (std::size_t i = 0; i < r.lengthsM.size(); ++i) {
+            const double half = r.lengthsM[i] / 2, x = r.positionsM[i];
+            deck.wires.push_back({tag++, options.segments, x, -half, z, x, half, z, radius});
+        }
+    } else {
+        for (const YagiElement& e : yagiElements(results)) {
+            // Half a single is exact, so each end is the stored length split evenly.
+            const Single half = e.length / 2;
+            deck.wires.push_back({tag++, options.segments, e.boomPosition, shortestDecimal(-half),
+                                  z, e.boomPosition, shortestDecimal(half), z, radius});
+        }
     }
     if (options.ground)
         deck.ground = GroundCard{options.ground->perfect, options.ground->relativePermittivity,

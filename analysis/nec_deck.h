@@ -75,6 +75,19 @@ struct GroundModel {
 constexpr double averageGroundPermittivity = 13;
 constexpr double averageGroundConductivity = 0.005;
 
+// The elements retuned on the same boom (by the optimiser), in place of the stored ones: each
+// one's length and its place from the reflector, in metres, reflector first.
+struct RetunedElements {
+    std::array<double, 5> lengthsM{};
+    std::array<double, 5> positionsM{};
+    friend bool operator==(const RetunedElements&, const RetunedElements&) = default;
+};
+
+// The count the rule chooses for every set of elements whose lengths lie between these, or
+// nullopt when none fits them all.
+std::optional<int> chosenSegments(Single designMHz, double shortestM, double longestM,
+                                  double diameterMm);
+
 // Which radiation patterns a deck asks for at each frequency.
 enum class PatternCuts {
     FreeSpace,  // the horizontal plane and the vertical plane through the boom, whole circles
@@ -93,6 +106,7 @@ struct DeckOptions {
     bool aluminiumLoss = true;      // the LD card; off for the efficiency's lossless run
     std::optional<GroundModel> ground;
     PatternCuts cuts = PatternCuts::FreeSpace;
+    std::optional<RetunedElements> retuned; // the stored elements when none
 };
 
 // The options for a design with this diameter: the segments by the rule (when none fits, the
@@ -108,11 +122,12 @@ Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
                              const DeckOptions& options);
 
 // The deck (for options that checkDesignDeck passes): comment cards, five wires (tags 1-5 as
-// above), the ground if any, the extended kernel, the aluminium's loss, no currents printed, then
-// for each sweep frequency its FR card, the source at the centre segment of the driven element and
-// the RP cards: in free space the horizontal plane (azimuth from forward) and the vertical
-// plane through the boom (elevation from forward, going up); over ground the vertical plane
-// through the boom from the forward horizon over the zenith to the back horizon.
+// above; the retuned ones where the options have them), the ground if any, the extended
+// kernel, the aluminium's loss, no currents printed, then for each sweep frequency its FR
+// card, the source at the centre segment of the driven element and the RP cards: in free
+// space the horizontal plane (azimuth from forward) and the vertical plane through the boom
+// (elevation from forward, going up); over ground the vertical plane through the boom from
+// the forward horizon over the zenith to the back horizon.
 NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOptions& options);
 
 // "free space", or the height and the ground, as the report's heading says it.

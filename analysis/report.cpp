@@ -24,10 +24,10 @@ std::string swrText(double swr) {
 } // namespace
 
 std::string formatReport(const AnalysedDesign& d) {
-    std::string out =
-        formattedText("Five-element Yagi for %g MHz: %g mm aluminium elements, %d segments "
-                      "each, free space (nec2c)\n",
-                      d.designMHz, d.diameterMm, d.segments);
+    std::string out = formattedText(
+        "Five-element Yagi for %g MHz%s: %g mm aluminium elements, %d segments "
+        "each, free space (nec2c)\n",
+        d.designMHz, d.retuned ? ", retuned on the same boom" : "", d.diameterMm, d.segments);
     bool marked = false;
     out += "      MHz   gain    F/B   feed impedance   SWR    SWR via   -3 dB width\n"
            "             dBi     dB              ohm   50 ohm 4:1 balun  azim.  elev.\n";
@@ -48,7 +48,8 @@ std::string formatReport(const AnalysedDesign& d) {
     if (marked)
         out += "  (! marks a row whose main lobe is not forward, whose gain forward is below a "
                "dipole's or whose radiation efficiency is low)\n";
-    for (const std::string& w : designWarnings(atDesign(d))) out += "warning: " + w + '\n';
+    for (const std::string& w : designWarnings(atDesign(d), !d.retuned))
+        out += "warning: " + w + '\n';
     if (d.ground) out += formatGroundReport(d);
     if (d.study) {
         std::vector<double> frequencies;

@@ -10,9 +10,15 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (r.deck && csv) return "antena: --nec writes a deck, not CSV";
     if (r.deck && entries != 1) return "antena: --nec needs exactly one FREQ";
     if (r.analyze && entries == 0) return "antena: --analyze needs at least one FREQ";
-    if (!r.deck && !r.analyze && (r.diameterMm || r.patternFile))
+    if (r.optimize && entries == 0) return "antena: --optimize needs at least one FREQ";
+    if ((r.bandMHz || r.budget) && !r.optimize)
+        return "antena: --band and --budget go with --optimize";
+    if (r.optimize && r.match)
+        return "antena: --match does not go with --optimize (the retuned antenna takes 50 ohm "
+               "coax straight at its feed)";
+    if (!r.deck && !r.analyze && !r.optimize && (r.diameterMm || r.patternFile))
         return "antena: --diameter and --pattern go with --nec or --analyze";
-    if (r.deck && r.patternFile) return "antena: --pattern goes with --analyze";
+    if (r.patternFile && !r.analyze) return "antena: --pattern goes with --analyze";
     if ((r.match || r.bandwidth) && !r.analyze)
         return "antena: --match and --bandwidth go with --analyze";
     if (r.buildSheet && r.analyze && csv)
@@ -20,12 +26,13 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
                "gives the cut list as CSV)";
     if (r.buildSheet && !r.deck && !r.analyze && entries == 0)
         return "antena: --build-sheet needs at least one FREQ";
-    if (r.units && !r.buildSheet && !r.match)
+    if (r.units && !r.buildSheet && !r.match && !r.optimize)
         return "antena: --units goes with --build-sheet or --match";
     if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
     if ((r.groundEps || r.perfectGround) && !r.heightM)
         return "antena: --ground goes with --height";
-    if (!r.analyze && r.timeoutSeconds) return "antena: --timeout goes with --analyze";
+    if (!r.analyze && !r.optimize && r.timeoutSeconds)
+        return "antena: --timeout goes with --analyze";
     return std::nullopt;
 }
 

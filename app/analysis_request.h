@@ -28,6 +28,9 @@ struct AnalysisRequest {
     std::optional<std::pair<double, double>> groundEps; // --ground EPS,SIGMA
     bool perfectGround = false;                         // --ground perfect
     std::optional<double> timeoutSeconds; // --timeout: each simulator run's time limit
+    bool optimize = false;                // --optimize: the elements retuned on the same boom
+    std::optional<std::pair<double, double>> bandMHz; // --band LOW-HIGH, instead of FREQ +-1 %
+    std::optional<int> budget;                        // --budget: the runs of each FREQ
 };
 
 // The whole request checked against the rest of the command line; the problem, if any.
@@ -40,6 +43,8 @@ DeckOptions deckOptionsFor(const EntryValues& values, const AnalysisRequest& req
 
 // The further runs asked for besides the design's.
 StudyRequest studyOf(const AnalysisRequest& request);
+// The runs of each FREQ's optimisation unless --budget says otherwise.
+constexpr int defaultBudget = 2000;
 Units unitsOf(const AnalysisRequest& request);
 
 } // namespace antena

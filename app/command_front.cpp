@@ -1,5 +1,6 @@
 #include "app/command_front.h"
 
+#include "analysis/optimiser.h"
 #include "app/analysis_mode.h"
 #include "app/batch_entries.h"
 #include "app/command_line.h"
@@ -38,23 +39,46 @@ Settings hostSettings(const CommandLine& cl, CommandHost& host) {
     return settings;
 }
 
+// What the host can do, and what this build can: the optimiser is the build's.
+HostFeatures features(CommandHost& host) {
+    return host.features() | (optimiserBuilt() ? hostOptimises : 0u);
+}
+
+// --analyze, and --optimize (whose best so far is reported when an ending signal comes: the
+// signal takes its effect once the output has it).
 int analyze(const CommandLine& cl, CommandHost& host, Output& out) {
+    if (cl.analysis.optimize && !optimiserBuilt()) {
+        std::fprintf(stderr, "antena: --optimize: this build has no optimiser (it was built "
+                             "without NLopt)\n");
+        return 1;
+    }
     Result<std::unique_ptr<AntennaSimulator>> simulator =
         host.simulator(cl.analysis.timeoutSeconds);
     if (!simulator) {
         std::fprintf(stderr, "antena: %s\n", simulator.message().c_str());
         return 1;
     }
+    std::atomic<bool> stop{false};
+    AnalysisRun run;
+    std::unique_ptr<EndingSignalHold> hold;
+    if (cl.analysis.optimize) {
+        hold = host.stopOnEndingSignals(stop);
+        run.stop = &stop;
+        run.progress = host.errorIsTerminal();
+    }
     const std::unique_ptr<StandardInput> input = host.standardInput();
     BatchEntries entries(cl.entries, *input);
-    return runAnalysis(entries, cl.analysis, cl.csv, **simulator, out, stderr);
+    const int status = runAnalysis(entries, cl.analysis, cl.csv, **simulator, out, stderr, 0, run);
+    const int ended = finished(out, status, host);
+    std::fflush(stderr);
+    return ended;
 }
 
 int run(const CommandLine& cl, CommandHost& host) {
     switch (cl.mode) {
     case CommandLine::Mode::Invalid: std::fprintf(stderr, "%s\n", cl.problem.c_str()); return 2;
     case CommandLine::Mode::Help:
-        return printText(usageText(host.features(), host.defaultInterpreter()), host);
+        return printText(usageText(features(host), host.defaultInterpreter()), host);
     case CommandLine::Mode::Version: return printText(versionText, host);
     case CommandLine::Mode::PrintCsv: {
         const std::unique_ptr<StandardInput> input = host.standardInput();
@@ -79,15 +103,14 @@ int run(const CommandLine& cl, CommandHost& host) {
     }
     case CommandLine::Mode::Analysis: {
         Output out(stdout);
+        if (cl.analysis.analyze || cl.analysis.optimize) return analyze(cl, host, out);
         int status = 0;
         if (cl.analysis.deck) {
             status = writeDeck(cl.entries.front(), cl.analysis, out, stderr);
-        } else if (!cl.analysis.analyze) {
+        } else {
             const std::unique_ptr<StandardInput> input = host.standardInput();
             BatchEntries entries(cl.entries, *input);
             status = writeBuildSheets(entries, cl.analysis, cl.csv, out, stderr);
-        } else {
-            status = analyze(cl, host, out);
         }
         return finished(out, status, host);
     }

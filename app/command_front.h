@@ -9,12 +9,19 @@
 #include "calc/result.h"
 #include "console/screen_image.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace antena {
+
+// Held while a run can say what it has when it is ended: see CommandHost::stopOnEndingSignals.
+class EndingSignalHold {
+  public:
+    virtual ~EndingSignalHold() = default;
+};
 
 class CommandHost {
   public:
@@ -37,6 +44,16 @@ class CommandHost {
     // its convention has it (on POSIX by SIGPIPE, had it been ignored); if it returns, the
     // failure is said as any other.
     virtual void outputClosed() {}
+    // Whether standard error is a terminal (where a long run shows how far it has come).
+    virtual bool errorIsTerminal() { return false; }
+    // While the hold lives, a signal that would end the program (Ctrl-C, a hang-up, a
+    // termination) only sets `stop`, so that the run can report what it has; once the hold
+    // is gone, the signal takes its usual effect. Another such signal meanwhile ends the
+    // program at once. Nothing: the host has no such signals.
+    virtual std::unique_ptr<EndingSignalHold> stopOnEndingSignals(std::atomic<bool>& stop) {
+        (void)stop;
+        return nullptr;
+    }
     // Standard input, for the entries that "-" stands for; asked for only by the modes that
     // take entries.
     virtual std::unique_ptr<StandardInput> standardInput() = 0;

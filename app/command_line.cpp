@@ -80,7 +80,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
     } else if (auto problem = analysisProblem(cl.analysis, cl.csv, cl.entries.size())) {
         cl.mode = CommandLine::Mode::Invalid;
         cl.problem = *problem + " (try 'antena --help')";
-    } else if (cl.analysis.deck || cl.analysis.analyze || cl.analysis.buildSheet) {
+    } else if (cl.analysis.deck || cl.analysis.analyze || cl.analysis.buildSheet ||
+               cl.analysis.optimize) {
         cl.mode = CommandLine::Mode::Analysis;
     } else if (cl.csv && cl.entries.empty()) {
         cl.mode = CommandLine::Mode::Invalid;

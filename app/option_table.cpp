@@ -50,12 +50,33 @@ std::optional<std::pair<double, double>> readGround(std::string_view text) {
     return std::pair{eps, sigma};
 }
 
+// LOW-HIGH in MHz: two numbers above zero, the first the lower.
+std::optional<std::pair<double, double>> readBand(std::string_view text) {
+    // The dash after the first character: neither number has a sign.
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::optional<double> low = readPositive(text.substr(0, dash));
+    const std::optional<double> high = readPositive(text.substr(dash + 1));
+    if (!low || !high || !(*low < *high)) return std::nullopt;
+    return std::pair{*low, *high};
+}
+
+// A whole number of runs, 1 to a million.
+std::optional<int> readRuns(std::string_view text) {
+    int value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (value < 1 || value > 1000000) return std::nullopt;
+    return value;
+}
+
 // What a bad value is told: the option's rule, and the value as given (escaped).
 std::string refused(std::string_view rule, std::string_view value) {
     return "antena: " + std::string(rule) + ", not '" + escapeControlBytes(value) + "'";
 }
 
 constexpr HostFeatures any = 0;
+constexpr HostFeatures optimising = hostSimulates | hostOptimises;
 
 constexpr OptionRow options[] = {
     {"--csv",
@@ -198,6 +219,43 @@ constexpr OptionRow options[] = {
          else
              problem = refused("--timeout needs a number of seconds above zero", value);
      }},
+    {"--optimize",
+     {},
+     {},
+     {},
+     optimising,
+     "retune the five elements on the same boom with nec2c:\nSWR at most 1.5 against 50 ohm at "
+     "the driven element\nand F/B at least 20 dB over FREQ +-1 %, the gain at\nFREQ at most 0.5 "
+     "dB below the design's; with\n--build-sheet, --nec or --analyze those of the retuned\n"
+     "antenna (exit status 1 when a goal is missed)",
+     {},
+     [](std::string_view, CommandLine& cl, std::string&) { cl.analysis.optimize = true; }},
+    {"--band",
+     {},
+     "LOW-HIGH",
+     {},
+     optimising,
+     "with --optimize: the band in MHz instead of FREQ +-1 %",
+     {},
+     [](std::string_view value, CommandLine& cl, std::string& problem) {
+         if (auto band = readBand(value))
+             cl.analysis.bandMHz = band;
+         else
+             problem = refused("--band needs LOW-HIGH in MHz, LOW below HIGH", value);
+     }},
+    {"--budget",
+     {},
+     "N",
+     {},
+     optimising,
+     "with --optimize: at most N nec2c runs for each FREQ\n(default 2000)",
+     {},
+     [](std::string_view value, CommandLine& cl, std::string& problem) {
+         if (auto runs = readRuns(value))
+             cl.analysis.budget = runs;
+         else
+             problem = refused("--budget needs a whole number of runs from 1 to 1000000", value);
+     }},
     {"--build-sheet",
      {},
      {},
@@ -268,6 +326,9 @@ constexpr SynopsisLine synopsis[] = {
      "                 [--height M [--ground EPS,SIGMA|perfect]]\n"
      "                 [--timeout SECONDS] FREQ..."},
     {hostSimulates, any, "antena --analyze --match [--bandwidth] [--build-sheet] FREQ..."},
+    {optimising, any,
+     "antena --optimize [--band LOW-HIGH] [--budget N] [--diameter MM]\n"
+     "                  [--build-sheet | --nec | --analyze] [--csv] FREQ..."},
     {any, any, "antena --build-sheet [--csv] [--units imperial] FREQ..."},
 };
 
@@ -329,6 +390,8 @@ std::string usageText(HostFeatures features, std::string_view defaultInterpreter
            "entries from standard input, one per line.\n";
     if (simulates)
         out += "With --analyze, several FREQs are simulated at once, one per processor.\n";
+    if (has(features, optimising))
+        out += "With --optimize, a report of the best so far comes on Ctrl-C.\n";
     out += '\n';
     for (const OptionRow& row : options) {
         if (!has(features, row.needs)) continue;
@@ -351,7 +414,8 @@ std::string usageText(HostFeatures features, std::string_view defaultInterpreter
            "  0  success\n"
            "  1  an entry read as zero or failed, the run ended on a run-time error, or the\n"
            "     ";
-    out.append(screen).append(" could not be used\n");
+    out.append(screen).append(" could not be used");
+    out += has(features, optimising) ? ", or --optimize missed a goal\n" : "\n";
     out += "  2  a usage error\n";
     if (has(features, hostTerminal))
         out += "  129, 130, 131, 143  ended by a hang-up, Ctrl-C, Ctrl-\\ or a termination\n";

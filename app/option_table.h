@@ -20,6 +20,8 @@ enum HostFeature : unsigned {
     hostTemporaryDirectory = 1u << 2,
     // The simulator runs in a private folder of the user's temporary folder (TMP, TEMP).
     hostTempFolder = 1u << 3,
+    // The build has the optimiser (NLopt): --optimize, on a host that simulates.
+    hostOptimises = 1u << 4,
 };
 using HostFeatures = unsigned;
 

@@ -9,7 +9,7 @@ _antena() {
         _filedir svg
         return
         ;;
-    --diameter | --height | --timeout)
+    --diameter | --height | --timeout | --band | --budget)
         return
         ;;
     --units)
@@ -25,7 +25,8 @@ _antena() {
 
     if [[ $cur == -* ]]; then
         local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern
-            --height --ground --timeout --match --bandwidth --build-sheet --units --help --version -h -V --"
+            --height --ground --timeout --match --bandwidth --optimize --band --budget --build-sheet
+            --units --help --version -h -V --"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))
     fi
 } &&

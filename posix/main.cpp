@@ -1,6 +1,7 @@
 // The POSIX terminal edition's entry: the command-line program on this host's terminal,
 // files, processes and nec2c.
 #include "app/command_front.h"
+#include "posix/ending_signal_stop.h"
 #include "posix/file_reader.h"
 #include "posix/locale_charset.h"
 #include "posix/nec2c_simulator.h"
@@ -40,6 +41,10 @@ class PosixHost final : public CommandHost {
     void outputClosed() override {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
+    }
+    bool errorIsTerminal() override { return ::isatty(STDERR_FILENO) != 0; }
+    std::unique_ptr<EndingSignalHold> stopOnEndingSignals(std::atomic<bool>& stop) override {
+        return std::make_unique<EndingSignalStop>(stop);
     }
     std::unique_ptr<StandardInput> standardInput() override {
         return std::make_unique<DescriptorInput>();

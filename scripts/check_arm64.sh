@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The aarch64 edition: cross-built with Debian's g++-aarch64-linux-gnu (without the audio
-# device, so the timer-driven player sounds), its unit suite run under qemu-aarch64, and its
-# print and CSV output byte-identical to the x86-64 build's.
+# device, so the timer-driven player sounds; NLopt built for it from Debian's source), its
+# unit suite run under qemu-aarch64, the optimiser's results bit for bit the x86-64 build's,
+# and its print and CSV output byte-identical to the x86-64 build's.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/trees.sh"
@@ -16,8 +17,17 @@ echo "== building build-arm64/ (aarch64)"
 check_tree "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DANTENA_AUDIO_DEVICE=OFF \
     -DANTENA_BENCHMARKS=OFF
 echo "== tests (aarch64 under qemu-aarch64)"
-# The end-to-end scripts find the program's process by its path, which is qemu's here.
-ctest --test-dir "$tree" --output-on-failure -j "$jobs" -E '^e2e\.'
+# The end-to-end scripts find the program's process by its path, which is qemu's here. The
+# optimiser's run on real nec2c starts some two thousand simulator processes from several
+# threads at once, which qemu-user cannot do for long without a start that never returns;
+# the optimiser itself is checked on its own below, and the simulator's runs by the rest.
+ctest --test-dir "$tree" --output-on-failure -j "$jobs" -E '^e2e\.|^OptimiserLive\.'
+echo "== the optimiser: its results as the x86-64 build's, bit for bit"
+"$top/build/tests/optimiser_fingerprint" >"$tree/fingerprint.x86-64"
+qemu-aarch64 -L /usr/aarch64-linux-gnu "$tree/tests/optimiser_fingerprint" \
+    >"$tree/fingerprint.aarch64"
+python3 "$top/tests/cross/compare_fingerprints.py" "$tree/fingerprint.x86-64" \
+    "$tree/fingerprint.aarch64" "the optimiser on aarch64"
 echo "== output: x86-64 and aarch64"
 "$top/scripts/compare_real_outputs.sh" "$top/build/antena" "$tree/antena-emulated" \
     "$tree/compare"

@@ -23,6 +23,12 @@ rules=(
 )
 # Not checked: tests/, bench/ and tools/ may use every layer.
 
+# Libraries that touch no host either, which a folder without host headers may include in
+# <...> besides the standard library: folder | headers.
+libraries=(
+    "analysis | nlopt.h"
+)
+
 # The C++ standard library: all that a folder without host headers may include in <...>.
 standard="algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat
 charconv chrono cinttypes climits clocale cmath compare complex concepts condition_variable
@@ -40,6 +46,11 @@ declare -A known=()
 for rule in "${rules[@]}"; do
     IFS='|' read -r folder _ _ <<<"$rule"
     known[$(trim "$folder")]=1
+done
+declare -A library_headers=()
+for rule in "${libraries[@]}"; do
+    IFS='|' read -r folder headers <<<"$rule"
+    library_headers[$(trim "$folder")]=" $(trim "$headers") "
 done
 
 problems=0
@@ -73,7 +84,8 @@ for rule in "${rules[@]}"; do
                 fi
                 ;;
             *)
-                if [ "$host" = no ] && [[ " $(tr '\n' ' ' <<<"$standard") " != *" $header "* ]]; then
+                if [ "$host" = no ] && [[ " $(tr '\n' ' ' <<<"$standard") " != *" $header "* ]] &&
+                   [[ ${library_headers[$folder]:-} != *" $header "* ]]; then
                     report "$file:$line: $folder/ never touches the host: <$header>"
                 fi
                 ;;

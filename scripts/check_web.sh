@@ -9,6 +9,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 echo "== web edition: WebAssembly build (build-web/)"
 "$top/scripts/build_web.sh"
+# The optimiser as a page would run it (its module is not part of the site).
+echo "== the optimiser in WebAssembly under node: its tests, its results as the native build's"
+timeout 300 node "$top/build-web/tests-wasm/antena_optimiser_tests.js" --gtest_brief=1
+"$top/build/tests/optimiser_fingerprint" >"$top/build-web/fingerprint.native"
+timeout 300 node "$top/build-web/tests-wasm/optimiser_fingerprint.js" \
+    >"$top/build-web/fingerprint.wasm"
+python3 "$top/tests/cross/compare_fingerprints.py" "$top/build-web/fingerprint.native" \
+    "$top/build-web/fingerprint.wasm" "the optimiser in WebAssembly"
 echo "== web edition: browser tests (headless Chromium)"
 cd "$top/tests/web"
 PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows edition: cross-built with MinGW-w64 into build-windows/, then run under Wine
-# (its prefix kept in that build tree): the unit suite built for Windows, print mode and
-# --csv against the Linux build, the dialogue end to end in tmux, the zip unpacked, its
-# nec2c.exe (built from Debian's source) against this machine's nec2c, and its analysis
-# against the Linux build's.
+# (its prefix kept in that build tree): the unit suite built for Windows (the optimiser's,
+# on NLopt built from Debian's source, included), print mode and --csv against the Linux
+# build, the optimiser's results against the Linux build's, the dialogue end to end in tmux,
+# the zip unpacked, its nec2c.exe (built from Debian's source) against this machine's nec2c,
+# and its analysis against the Linux build's.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 source "$top/scripts/trees.sh"
@@ -26,6 +27,11 @@ check_tree "$top/build"
 bash "$top/tests/windows/print_digits_test.sh" "$dir" "$top/build/antena"
 echo "== arguments as typed, outside CP1252 too, against the Linux build"
 bash "$top/tests/windows/typed_arguments_test.sh" "$dir" "$top/build/antena"
+echo "== the optimiser under Wine: its results as the Linux build's, bit for bit"
+"$top/build/tests/optimiser_fingerprint" >"$dir/fingerprint.linux"
+wine_started "$dir/windows/optimiser_fingerprint.exe" </dev/null >"$dir/fingerprint.windows"
+python3 "$top/tests/cross/compare_fingerprints.py" "$dir/fingerprint.linux" \
+    "$dir/fingerprint.windows" "the optimiser under Wine"
 echo "== the dialogue under Wine in tmux"
 bash "$top/tests/windows/dialogue_test.sh" "$dir" "$top"
 echo "== the zip, unpacked elsewhere: it runs and finds its drawing beside it"

@@ -1,16 +1,7 @@
 #!/usr/bin/env bash
 # nec2c's source as Debian publishes it, for the builds that carry the simulator (the web
-# page's module and the Windows zip's nec2c.exe): the version of the nec2c installed here, for
-# this machine's Debian release, from the Debian mirror its apt already uses. It is fetched
-# once with an apt configuration of its own (its own sources list, lists and cache, in a
-# throw-away folder: nothing of the machine's apt changes), checked, unpacked, and kept in a
-# cache that later runs take without fetching again.
-#
-# What vouches for the files: apt takes the release file only with a valid signature by
-# Debian's archive keyring (named for this one source), and the Sources index only with the
-# hash that file gives; apt-get source takes the .dsc and the tarballs only with the hashes of
-# that index; dpkg-source then checks the tarballs against the .dsc's SHA-256 sums as it
-# unpacks them. Nothing of the package is run: the builds compile its C files.
+# page's module and the Windows zip's nec2c.exe): the version of the nec2c installed here,
+# fetched once, checked and kept by scripts/debian_source.sh (which says what vouches for it).
 #
 #   scripts/nec2c_source.sh      prints the folder of the unpacked source
 #
@@ -18,97 +9,12 @@
 # $ANTENA_CACHE/nec2c (default ${XDG_CACHE_HOME:-~/.cache}/antena/nec2c, without a home the
 # repository's build/cache/nec2c); the unpacked source is there under the release and the
 # version, and is only ever put there whole and checked.
+source "$(dirname "${BASH_SOURCE[0]}")/debian_source.sh"
 
 # nec2c_source: prints the folder; fetches and checks it first when the cache lacks it.
-nec2c_source() (
-    set -euo pipefail
-    local codename version base dir
-    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    if [ -z "$codename" ]; then
-        echo "nec2c source: /etc/os-release names no Debian release" >&2
-        return 1
-    fi
-    # The installed simulator's version: what the builds from source are compared with.
-    if ! version=$(dpkg-query -W -f '${source:Version}' nec2c 2>/dev/null) || [ -z "$version" ]
-    then
-        echo "nec2c source: nec2c is not installed (sudo apt-get install nec2c)" >&2
-        return 1
-    fi
-    local cache=${ANTENA_CACHE:-}
-    if [ -z "$cache" ]; then
-        if [ -n "${XDG_CACHE_HOME:-}" ]; then
-            cache=$XDG_CACHE_HOME/antena
-        elif [ -n "${HOME:-}" ]; then
-            cache=$HOME/.cache/antena
-        else # no home: the repository's build tree
-            cache=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/cache
-        fi
-    fi
-    base=$cache/nec2c/$codename
-    dir=$base/${version//:/_}
-    if [ -f "$dir/main.c" ]; then
-        echo "$dir"
-        return 0
-    fi
-    for tool in apt-get dpkg-source; do
-        if ! command -v "$tool" >/dev/null; then
-            echo "nec2c source: $tool is missing (sudo apt-get install dpkg-dev)" >&2
-            return 1
-        fi
-    done
-
-    # The mirror of this release's main component that apt already fetches packages from.
-    local mirrors=()
-    # shellcheck disable=SC2016 # apt's own $(FIELD) placeholders
-    mapfile -t mirrors < <(
-        apt-get indextargets --format '$(REPO_URI)' "Codename: $codename" 'Origin: Debian' \
-            'Component: main' 'Created-By: Packages' 2>/dev/null
-        apt-get indextargets --no-release-info --format '$(REPO_URI)' "Release: $codename" \
-            'Component: main' 'Created-By: Packages' 2>/dev/null
-    )
-    if [ ${#mirrors[@]} -eq 0 ] || [ -z "${mirrors[0]}" ]; then
-        echo "nec2c source: apt's sources name no Debian mirror for $codename main" >&2
-        return 1
-    fi
-    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-    if [ ! -f "$keyring" ]; then
-        echo "nec2c source: $keyring is missing (debian-archive-keyring)" >&2
-        return 1
-    fi
-
-    mkdir -p "$base"
-    local work
-    work=$(mktemp -d "$base/fetch.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-    mkdir -p "$work/sources.list.d" "$work/lists/partial" "$work/cache/archives/partial" \
-        "$work/download"
-    echo "deb-src [signed-by=$keyring] ${mirrors[0]} $codename main" >"$work/sources.list"
-    # The machine's apt.conf.d still applies (its proxy or mirror settings, if any); only the
-    # sources and the places apt writes to are this fetch's own.
-    local apt=(apt-get -q -o "Dir::Etc::SourceList=$work/sources.list"
-        -o "Dir::Etc::SourceParts=$work/sources.list.d" -o "Dir::State::Lists=$work/lists"
-        -o "Dir::Cache=$work/cache")
-    local log=$work/fetch.log
-    echo "nec2c source: fetching nec2c $version for $codename from ${mirrors[0]}" >&2
-    if ! "${apt[@]}" update >"$log" 2>&1 ||
-       ! (cd "$work/download" && "${apt[@]}" source --download-only "nec2c=$version") \
-           >>"$log" 2>&1; then
-        cat "$log" >&2
-        echo "nec2c source: could not fetch nec2c $version's source" >&2
-        return 1
-    fi
-    local dsc=("$work"/download/nec2c_*.dsc)
-    if [ ${#dsc[@]} -ne 1 ] || [ ! -f "${dsc[0]}" ] ||
-       ! dpkg-source --require-strong-checksums -x "${dsc[0]}" "$work/source" >>"$log" 2>&1 ||
-       [ ! -f "$work/source/main.c" ]; then
-        cat "$log" >&2
-        echo "nec2c source: the source package did not unpack as checked" >&2
-        return 1
-    fi
-    # Whole or not at all; another run that got there first leaves its copy in place.
-    mv -T "$work/source" "$dir" 2>/dev/null || [ -f "$dir/main.c" ]
-    echo "$dir"
-)
+nec2c_source() {
+    debian_source nec2c nec2c main.c
+}
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     nec2c_source

@@ -7,6 +7,7 @@ set -euo pipefail
 # audio device's headers, and nec2c, which --analyze runs (a recommendation of the program,
 # as a package would have it, and small).
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev nec2c)
+run_packages+=(libnlopt-dev) # NLopt, the optimiser of the design (pkg-config nlopt)
 # What the checks need besides (./test and scripts/check_*.sh).
 packages=("${run_packages[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks

@@ -37,7 +37,10 @@ antena --analyze --pattern |plot.svg
 antena --di|--diameter
 antena --analyze --hei|--height
 antena --analyze --ti|--timeout
-antena --bu|--build-sheet
+antena --bui|--build-sheet
+antena --bu|--budget --build-sheet
+antena --op|--optimize
+antena --optimize --ba|--band --bandwidth
 antena --build-sheet --units i|imperial
 antena --analyze --height 10 --ground p|perfect
 CASES

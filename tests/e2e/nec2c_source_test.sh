@@ -8,6 +8,7 @@
 # usage: nec2c_source_test.sh ANTENA SOURCE_DIR
 set -euo pipefail
 script=$(realpath "$2")/scripts/nec2c_source.sh
+stand_in=$(realpath "$2")/tests/e2e/stand_in/apt
 command -v dpkg-source >/dev/null || { echo "SKIP: no dpkg-source (dpkg-dev)" && exit 77; }
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || { echo "SKIP: not a Debian release" && exit 77; }
@@ -36,36 +37,11 @@ for made in pkg other; do
     [ -f "$work/$made/nec2c_9.8.dsc" ] || { echo "FAIL: the test's package was not made" >&2 && exit 1; }
 done
 
-mkdir "$work/bin"
-cat >"$work/bin/apt-get" <<'STAND_IN'
-#!/usr/bin/env bash
-# apt-get as MODE has it; every call noted in $APT_LOG.
-echo "$*" >>"$APT_LOG"
-case " $* " in
-*" indextargets "*) [ "$MODE" = no-mirror ] || echo "http://mirror.example.invalid/debian/" ;;
-*" update "*)
-    [ "$MODE" = update-fails ] && { echo "E: the network is down" >&2 && exit 100; }
-    for arg; do
-        case $arg in Dir::Etc::SourceList=*) cp "${arg#*=}" "$APT_LOG.sources" ;; esac
-    done ;;
-*" source --download-only nec2c=9.8 "*)
-    cp "$PKG"/nec2c_9.8.dsc "$PKG"/nec2c_9.8.tar.* .
-    if [ "$MODE" = tampered ]; then cp "$PKG"/../other/nec2c_9.8.tar.* .; fi ;;
-*) echo "E: not expected: $*" >&2 && exit 100 ;;
-esac
-STAND_IN
-cat >"$work/bin/dpkg-query" <<'STAND_IN'
-#!/usr/bin/env bash
-[ "$MODE" = not-installed ] && { echo "dpkg-query: no packages found matching nec2c" >&2 && exit 1; }
-printf '9.8'
-STAND_IN
-chmod +x "$work/bin/apt-get" "$work/bin/dpkg-query"
-
 # fetch MODE CACHE: the script's standard output and error in $work/out and $work/err.
 fetch() {
     : >"$work/apt.log"
-    MODE=$1 ANTENA_CACHE=$2 APT_LOG=$work/apt.log PKG=$work/pkg PATH="$work/bin:$PATH" \
-        bash "$script" >"$work/out" 2>"$work/err"
+    MODE=$1 ANTENA_CACHE=$2 APT_LOG=$work/apt.log PKG=$work/pkg SOURCE_NAME=nec2c VERSION=9.8 \
+        PATH="$stand_in:$PATH" bash "$script" >"$work/out" 2>"$work/err"
 }
 
 cache=$work/cache-good

@@ -272,5 +272,69 @@ TEST(AnalysisOptions, Timeout) {
     }
 }
 
+// --optimize and its own options: the band a pair of frequencies in MHz, the budget a whole
+// number of runs; with what the retuned antenna can be given as, and not without it.
+TEST(AnalysisOptions, Optimize) {
+    using Band = std::optional<std::pair<double, double>>;
+    const struct {
+        std::vector<std::string_view> args;
+        bool valid;
+        Band band;
+        std::optional<int> budget;
+    } cases[] = {
+        {{"--optimize", "14.2"}, true, {}, {}},
+        {{"--optimize", "14.2", "7.05", "-"}, true, {}, {}},
+        {{"--optimize", "--band", "14-14.35", "14.2"}, true, std::pair(14.0, 14.35), {}},
+        {{"--optimize", "--band=13.5-15.5e0", "14.2"}, true, std::pair(13.5, 15.5), {}},
+        {{"--optimize", "--budget", "1", "14.2"}, true, {}, 1},
+        {{"--optimize", "--budget=1000000", "14.2"}, true, {}, 1000000},
+        {{"--optimize", "--nec", "14.2"}, true, {}, {}},
+        {{"--optimize", "--nec", "--build-sheet", "--units", "imperial", "14.2"}, true, {}, {}},
+        {{"--optimize", "--build-sheet", "--csv", "14.2"}, true, {}, {}},
+        {{"--optimize", "--analyze", "--pattern", "p.svg", "--height", "15", "14.2"}, true, {}, {}},
+        {{"--optimize", "--analyze", "--bandwidth", "14.2"}, true, {}, {}},
+        {{"--optimize", "--csv", "--units=imperial", "--diameter", "25", "14.2"}, true, {}, {}},
+        {{"--optimize", "--timeout", "30", "14.2"}, true, {}, {}},
+        // Refused:
+        {{"--optimize"}, false, {}, {}},
+        {{"--band", "14-14.35", "14.2"}, false, {}, {}},
+        {{"--analyze", "--budget", "30", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14.35-14", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14-14", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "-14-15", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14-", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "0-14", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14-inf", "14.2"}, false, {}, {}},
+        {{"--optimize", "--band", "14-15x", "14.2"}, false, {}, {}},
+        {{"--optimize", "--budget", "0", "14.2"}, false, {}, {}},
+        {{"--optimize", "--budget", "-5", "14.2"}, false, {}, {}},
+        {{"--optimize", "--budget", "2.5", "14.2"}, false, {}, {}},
+        {{"--optimize", "--budget", "1000001", "14.2"}, false, {}, {}},
+        {{"--optimize", "--budget", "99999999999999999999", "14.2"}, false, {}, {}},
+        {{"--optimize", "--nec", "14.2", "7.05"}, false, {}, {}},
+        {{"--optimize", "--nec", "--csv", "14.2"}, false, {}, {}},
+        {{"--optimize", "--analyze", "--match", "14.2"}, false, {}, {}},
+        {{"--optimize", "--pattern", "p.svg", "14.2"}, false, {}, {}},
+        {{"--optimize", "--height", "15", "14.2"}, false, {}, {}},
+        {{"--optimize", "--bandwidth", "14.2"}, false, {}, {}},
+        {{"--optimize", "--analyze", "--build-sheet", "--csv", "14.2"}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        std::string label;
+        for (auto a : c.args) label += std::string(a) + " ";
+        if (!c.valid) {
+            EXPECT_EQ(cl.mode, Mode::Invalid) << label;
+            EXPECT_EQ(cl.problem.rfind("antena: ", 0), 0u) << label;
+            continue;
+        }
+        EXPECT_EQ(cl.mode, Mode::Analysis) << label << cl.problem;
+        EXPECT_TRUE(cl.analysis.optimize) << label;
+        EXPECT_EQ(cl.analysis.bandMHz, c.band) << label;
+        EXPECT_EQ(cl.analysis.budget, c.budget) << label;
+    }
+}
+
 } // namespace
 } // namespace antena

@@ -70,9 +70,12 @@ TEST(CommandLine, HelpAndVersionText) {
         "--diameter", "-h, --help", "-V, --version", "--build-sheet", "--units"};
     const std::vector<std::string> simulating = {"--analyze", "--pattern", "--height",   "--ground",
                                                  "--timeout", "--match",   "--bandwidth"};
-    for (HostFeatures features = 0; features < 16; ++features) {
+    // On a host that simulates, where the build has the optimiser.
+    const std::vector<std::string> optimising = {"--optimize ", "--band=", "--budget="};
+    for (HostFeatures features = 0; features < 32; ++features) {
         const bool simulates = (features & hostSimulates) != 0;
         const bool terminal = (features & hostTerminal) != 0;
+        const bool optimises = simulates && (features & hostOptimises) != 0;
         for (const char* interpreter : {"", "/bin/sh"}) {
             const std::string help = usageText(features, interpreter);
             const std::string label = std::to_string(features) + " " + interpreter;
@@ -86,8 +89,18 @@ TEST(CommandLine, HelpAndVersionText) {
             for (const auto& option : everywhere) EXPECT_EQ(described(option), 1u) << option;
             for (const auto& option : simulating)
                 EXPECT_EQ(described(option), simulates ? 1u : 0u) << option << label;
+            for (const auto& option : optimising)
+                EXPECT_EQ(described(option), optimises ? 1u : 0u) << option << label;
             if (!simulates) {
                 EXPECT_EQ(help.find("--analyze"), std::string::npos) << label;
+            }
+            if (!optimises) {
+                EXPECT_EQ(help.find("optimi"), std::string::npos) << label;
+            } else {
+                EXPECT_NE(help.find("\n  or:  antena --optimize [--band LOW-HIGH] [--budget N]"),
+                          std::string::npos)
+                    << label;
+                EXPECT_NE(help.find("or --optimize missed a goal"), std::string::npos) << label;
             }
             for (const char* variable : {"ANTENA_MUTE", "COMSPEC", "NO_COLOR", "COLORTERM"})
                 EXPECT_NE(help.find(std::string("\n  ") + variable), std::string::npos) << variable;
@@ -122,7 +135,7 @@ TEST(CommandLine, HelpAndVersionText) {
 // from column 3, its text from column 22 (on the next line when the label reaches it), the
 // text's further lines from column 24; the text as the table has it for that host.
 TEST(CommandLine, HelpColumns) {
-    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}, HostFeatures{9}}) {
+    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}, HostFeatures{9}, HostFeatures{31}}) {
         const std::string help = usageText(features, "");
         for (const OptionRow& row : optionTable()) {
             if ((features & row.needs) != row.needs) continue;

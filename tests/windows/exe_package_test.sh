@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a Windows user gets: a stripped antena.exe with its version resource and icon, a zip
-# with the licence, the notices and the README in CRLF, and a run whose output goes to a
+# with the licence, the notices, NLopt's LGPL and the README in CRLF, and a run whose output goes to a
 # pipe that ends without waiting for a key (only a console of its own makes it wait).
 # usage: exe_package_test.sh WINDOWS_BUILD_DIR (Wine's environment already set)
 set -euo pipefail
@@ -30,7 +30,7 @@ unpacked=$(mktemp -d /tmp/antena-zip-texts.XXXXXX)
 trap 'rm -rf "$unpacked"' EXIT
 python3 -m zipfile -e "$dir"/antena-*-windows-x64.zip "$unpacked"
 top=$(echo "$unpacked"/antena-*-windows-x64)
-for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt LGPL-2.1.txt; do
     f="$top/$text"
     if [ ! -f "$f" ]; then
         fail "the zip has no $text"
@@ -43,6 +43,11 @@ for text in README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt; do
     fi
 done
 grep -q 'MIT License' "$top/LICENSE.txt" || fail "LICENSE.txt is not the MIT licence"
+# NLopt, linked in with the optimiser, is under the LGPL as a whole: its text, as Debian has it.
+if [ -f "$top/LGPL-2.1.txt" ] &&
+   ! tr -d '\r' <"$top/LGPL-2.1.txt" | cmp -s - /usr/share/common-licenses/LGPL-2.1; then
+    fail "LGPL-2.1.txt is not the text of /usr/share/common-licenses/LGPL-2.1"
+fi
 
 # Output to a pipe: no notice, no wait. A run that waited would hang here until the limit.
 wine_env=$(realpath "$(dirname "$0")/../../scripts/wine_env.sh")
