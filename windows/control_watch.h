@@ -6,6 +6,9 @@
 // may live at once, on any threads.
 #pragma once
 
+#include "app/command_front.h"
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -57,6 +60,24 @@ class WatchedRun {
   private:
     ControlWatch& watch_;
     bool entered_;
+};
+
+// While it lives, the first Ctrl-C or Ctrl-Break only sets `stop` (the runs go on, so that the
+// run can report what it has); a second one, or a closed console, ends the process as ever.
+// Once it is gone, a key that came ends the process as that key would have (after the report,
+// with STATUS_CONTROL_C_EXIT). One at a time.
+class ControlStop final : public EndingSignalHold {
+  public:
+    explicit ControlStop(std::atomic<bool>& stop);
+    ~ControlStop() override;
+    ControlStop(const ControlStop&) = delete;
+    ControlStop& operator=(const ControlStop&) = delete;
+
+    // What the console handler does with a key first: true when it only set the stop.
+    static bool heldOff(unsigned long event);
+    // Whether a key set the stop, and forgets it: the hold then ends without ending the
+    // process, its owner ending it some other way.
+    static bool takeKey();
 };
 
 } // namespace antena

@@ -5,6 +5,7 @@
 #include "windows/arguments.h"
 #include "windows/console_output.h"
 #include "windows/console_ownership.h"
+#include "windows/control_watch.h"
 #include "windows/files.h"
 #include "windows/nec2c_simulator.h"
 #include "windows/standard_input.h"
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <windows.h>
 
 namespace antena {
 namespace {
@@ -34,6 +36,13 @@ class WindowsHost final : public CommandHost {
     simulator(std::optional<double> timeLimitSeconds) override {
         return std::unique_ptr<AntennaSimulator>(
             std::make_unique<Nec2cExeSimulator>(timeLimitSeconds));
+    }
+    bool errorIsTerminal() override {
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+    std::unique_ptr<EndingSignalHold> stopOnEndingSignals(std::atomic<bool>& stop) override {
+        return std::make_unique<ControlStop>(stop);
     }
     std::unique_ptr<StandardInput> standardInput() override {
         return std::make_unique<WindowsStandardInput>();

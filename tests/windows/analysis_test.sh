@@ -177,6 +177,29 @@ else
         fail "killed: the stand-in never started: $(head -c 300 "$work/killed.err")"
 fi
 
+# Ctrl-C while the optimiser searches with the real nec2c.exe: the best so far is reported,
+# no run's folder is left, and the program then ends as Ctrl-C ends it (not with success).
+(cd "$work/elsewhere" && exec wine "$top/antena.exe" --optimize 14.2 </dev/null \
+    >"$work/optimize.out" 2>"$work/optimize.err") &
+program=$!
+for _ in $(seq 600); do
+    [ -n "$(leftovers)" ] || ! kill -0 "$program" 2>/dev/null && break
+    sleep 0.1
+done
+sleep 2
+kill -INT "$program" 2>/dev/null || true
+status=0
+timeout 60 tail --pid="$program" -f /dev/null || fail "Ctrl-C did not end the optimiser"
+wait "$program" || status=$?
+[ "$status" -ne 0 ] || fail "Ctrl-C during --optimize: the program said it succeeded"
+if ! grep -q 'warning: stopped after [0-9]* runs: the best so far' "$work/optimize.out" ||
+    ! grep -q 'Five-element Yagi for 14.2 MHz, retuned on the same boom' "$work/optimize.out"; then
+    fail "Ctrl-C during --optimize: no best so far: $(tail -c 400 "$work/optimize.out")"
+fi
+[ "$(tr -d '\r' <"$work/optimize.err")" = "antena: entry '14.2': stopped before the goals were met" ] ||
+    fail "Ctrl-C during --optimize: $(head -c 300 "$work/optimize.err")"
+[ -z "$(leftovers)" ] || fail "Ctrl-C during --optimize left a run's folder: $(leftovers)"
+
 # No nec2c.exe beside antena.exe: one line, status 1, and the nec2c.exe of the current folder
 # and of PATH never run.
 cp -r "$top" "$work/missing"
