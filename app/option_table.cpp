@@ -158,7 +158,10 @@ constexpr OptionRow options[] = {
      [](std::string_view value, CommandLine& cl, std::string& problem) {
          if (value == "perfect")
              cl.analysis.perfectGround = true;
-         else if (auto g = readGround(value))
+         else if (auto g = readGround(value); g && g->first == 1 && g->second == 0)
+             problem = "antena: --ground of dielectric constant 1 and no conductivity reflects "
+                       "nothing: that is free space, which --analyze gives without --height";
+         else if (g)
              cl.analysis.groundEps = g;
          else
              problem = refused("--ground needs EPS,SIGMA (a dielectric constant of 1 or more and "

@@ -61,7 +61,7 @@ class CircuitSimulator : public AntennaSimulator {
             for (const TransmissionLineCard& l : lines)
                 if (l.tag2 == 2 && l.tag1 == source)
                     input = lineInput(feed, l.impedance, l.metres, mhz);
-            out.frequencies.push_back({mhz, {input}, {}});
+            out.frequencies.push_back({mhz, {input}, {}, {}});
         }
         return out;
     }

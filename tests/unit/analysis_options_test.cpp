@@ -153,6 +153,23 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
          {},
          {},
          {}},
+        // A ground that reflects nothing is free space: refused, saying so.
+        {{"--analyze", "--height", "15", "--ground", "1,0", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        {{"--analyze", "--height", "15", "--ground", "1.0,0e5", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
         {{"--analyze", "--height", "15", "--ground", "13,0.005x", "14.2"},
          Mode::Invalid,
          false,
@@ -199,6 +216,23 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
                 const auto byte = static_cast<unsigned char>(ch);
                 EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << label;
             }
+        }
+    }
+}
+
+// Any ground but one that reflects nothing at all.
+TEST(AnalysisOptions, GroundsThatReflect) {
+    const struct {
+        const char* ground;
+        bool taken;
+    } cases[] = {{"1,0", false},     {"1,0.0", false},   {"1.000,0", false}, {"1,1e-9", true},
+                 {"1.0001,0", true}, {"13,0.005", true}, {"80,5", true}};
+    for (const auto& c : cases) {
+        const CommandLine cl =
+            parseCommandLine({"--analyze", "--height", "10", "--ground", c.ground, "14.2"});
+        EXPECT_EQ(cl.mode == Mode::Analysis, c.taken) << c.ground << ": " << cl.problem;
+        if (!c.taken) {
+            EXPECT_NE(cl.problem.find("reflects nothing"), std::string::npos) << cl.problem;
         }
     }
 }
