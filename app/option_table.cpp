@@ -189,8 +189,8 @@ constexpr OptionRow options[] = {
      "SECONDS",
      {},
      hostSimulates,
-     "with --analyze: the time limit of each nec2c run\n(default 10 s, plus 20 s per frequency "
-     "for each 1000\nsegments cubed)",
+     "with --analyze: the processor time each nec2c run may\ntake (default 10 s, plus 20 s per "
+     "frequency for each\n1000 segments cubed); one that sleeps is ended at ten\ntimes that",
      {},
      [](std::string_view value, CommandLine& cl, std::string& problem) {
          if (auto seconds = readSeconds(value))

@@ -174,10 +174,11 @@ class SpawnAttributes {
 // outlives the object.
 class Child {
   public:
-    explicit Child(pid_t pid) : pid_(pid) {
+    explicit Child(pid_t pid) : pid_(pid), started_(nowMilliseconds()) {
 #ifdef SYS_pidfd_open
         pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #endif
+        hasClock_ = clock_getcpuclockid(pid, &clock_) == 0;
     }
     ~Child() {
         if (!reaped_) end();
@@ -186,16 +187,29 @@ class Child {
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    enum class Outcome { exited, signalled, timeLimit };
-    // Until it exits, an ending signal comes or `deadline` (monotonic ms) passes.
-    Outcome wait(long long deadline) {
+    enum class Outcome { exited, signalled, processorTime, wallClock };
+    // Until it exits, an ending signal comes, it has used `processorLimit` seconds of
+    // processor time or the wall clock reaches `deadline` (monotonic ms). It cannot use more
+    // processor time than the time that passes (nec2c runs on one thread), so it is looked at
+    // only when it could have used up what it has left: no wake-up of its own meanwhile.
+    Outcome wait(double processorLimit, long long deadline) {
         for (;;) {
             if (exited()) return Outcome::exited;
             if (SimulationSignals::caught()) return Outcome::signalled;
-            const long long left = deadline - nowMilliseconds();
-            if (left <= 0) return Outcome::timeLimit;
-            pause(left);
+            const long long now = nowMilliseconds();
+            if (now >= deadline) return Outcome::wallClock;
+            const double left = processorLimit - processorSeconds();
+            if (left <= 0) return Outcome::processorTime;
+            pause(std::min(deadline - now, static_cast<long long>(std::ceil(left * 1000))));
         }
+    }
+    // The processor time it has used, in seconds; where the host does not say, the time
+    // since it started.
+    double processorSeconds() const {
+        timespec t{};
+        if (hasClock_ && clock_gettime(clock_, &t) == 0)
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        return static_cast<double>(nowMilliseconds() - started_) / 1000;
     }
     // Asked to end, then made to after the grace; what it started goes with it.
     void end() {
@@ -238,7 +252,10 @@ class Child {
     }
 
     pid_t pid_;
+    long long started_;
     int pidfd_ = -1;
+    clockid_t clock_{};
+    bool hasClock_ = false;
     int status_ = 0;
     bool reaped_ = false;
 };
@@ -250,7 +267,7 @@ std::string secondsText(double seconds) {
 }
 
 Result<std::string> runInPrivateDirectory(const std::string& program, std::string_view deck,
-                                          double timeLimit) {
+                                          double timeLimit, double wallClock) {
     auto failure = [](std::string message) { return Failure{std::move(message)}; };
     if (SimulationSignals::caught()) return failure("interrupted");
     if (!executableOnPath(program)) return Failure{nec2cInstallHint, true};
@@ -285,15 +302,22 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
                              environ))
         return e == ENOENT ? Failure{nec2cInstallHint, true}
                            : failure(errnoText(("cannot run " + program).c_str(), e));
-    const long long limit = static_cast<long long>(std::ceil(timeLimit * 1000));
     Child child(pid);
-    switch (child.wait(nowMilliseconds() + limit)) {
+    switch (child.wait(timeLimit,
+                       nowMilliseconds() + static_cast<long long>(std::ceil(wallClock * 1000)))) {
     case Child::Outcome::exited: child.reap(); break;
     case Child::Outcome::signalled: child.end(); return failure("interrupted");
-    case Child::Outcome::timeLimit:
+    case Child::Outcome::processorTime:
         child.end();
         return failure(program + " did not finish within " + secondsText(timeLimit) +
-                       " s and was ended (--timeout SECONDS allows longer)");
+                       " s of processor time and was ended (--timeout SECONDS allows longer)");
+    case Child::Outcome::wallClock: {
+        const double used = child.processorSeconds();
+        child.end();
+        return failure(program + " did not finish within " + secondsText(wallClock) +
+                       " s and was ended, having run for " + secondsText(used) +
+                       " s of it (--timeout SECONDS allows longer)");
+    }
     }
     const int status = child.status();
     std::optional<std::string> output = readAll(outputName);
@@ -325,7 +349,8 @@ Result<std::string> Nec2cSimulator::run(std::string_view deckText) const {
 Result<std::string> Nec2cSimulator::run(std::string_view deckText, double timeLimitSeconds) const {
     // First: the files and the child are gone before a signal that came meanwhile acts.
     const SimulationSignals signals;
-    return runInPrivateDirectory(program_, deckText, timeLimitSeconds);
+    return runInPrivateDirectory(program_, deckText, timeLimitSeconds,
+                                 wallClock_.value_or(wallClockFactor * timeLimitSeconds));
 }
 
 } // namespace antena

@@ -16,8 +16,12 @@ echo "== building build-arm64/ (aarch64)"
 check_tree "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DANTENA_AUDIO_DEVICE=OFF \
     -DANTENA_BENCHMARKS=OFF
 echo "== tests (aarch64 under qemu-aarch64)"
-# The end-to-end scripts find the program's process by its path, which is qemu's here.
-ctest --test-dir "$tree" --output-on-failure -j "$jobs" -E '^e2e\.'
+# The end-to-end scripts find the program's process by its path, which is qemu's here. The
+# simulator's tests run natively only: under qemu-user a process that a multi-threaded
+# program forks can deadlock on the emulator's own locks before it runs the new program,
+# and they test host code that the native build runs the same.
+ctest --test-dir "$tree" --output-on-failure -j "$jobs" \
+    -E '^e2e\.|^(Nec2cSimulator|Nec2cLive|AnalysisLive|MatchLive)\.'
 echo "== output: x86-64 and aarch64"
 "$top/scripts/compare_real_outputs.sh" "$top/build/antena" "$tree/antena-emulated" \
     "$tree/compare"

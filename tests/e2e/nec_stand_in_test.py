@@ -151,14 +151,17 @@ failing_modes = (
     ("escape-stderr", r"nec2c failed \(exit status 1\): nec2c: \\x1b\]0;owned\\x07.* second line$"),
     ("escape-stopped", r"the simulator stopped: STOPPED \\x1b\]0;owned\\x07.*\\r\\x1b"),
     ("truncated", r"the simulator stopped: "),
-    ("hang", r"nec2c did not finish within 1 s and was ended"),
-    ("hang-trap-term", r"nec2c did not finish within 1 s and was ended"),
+    ("hang", r"nec2c did not finish within 1 s of processor time and was ended"),
+    ("hang-trap-term", r"nec2c did not finish within 1 s of processor time and was ended"),
+    # A simulator that sleeps is ended by the wall clock, at ten times the limit.
+    ("sleep", r"nec2c did not finish within 1 s and was ended, having run for [0-9.e+-]+ s of it"),
 )
 for mode, message in failing_modes:
     for csv in ([], ["--csv"]):
         name = mode + (" (CSV)" if csv else "")
         case(name)
-        limit = ["--timeout", str(TIMEOUT)] if mode.startswith("hang") else []
+        timeout = TIMEOUT / 10 if mode == "sleep" else TIMEOUT
+        limit = ["--timeout", str(timeout)] if mode.startswith(("hang", "sleep")) else []
         r = Run(["--analyze", *csv, *limit, "14.2"], mode)
         status, took = r.end(TIMEOUT + GRACE + SLACK + 5)
         check(status == 1, "%s: status %s" % (name, status))
@@ -243,7 +246,8 @@ r.pump(2.5)
 check(b"Five-element Yagi for 14.2 MHz" in r.out, "streaming: no first report after 2.5 s")
 check(b"7.1" not in r.out and b"21.2" not in r.out, "streaming: too much too soon")
 status, took = r.end(4 + GRACE + SLACK + 5)
-check(status == 1 and re.search(rb"entry '7\.1': nec2c did not finish within 4 s", r.err) and
+check(status == 1 and re.search(rb"entry '7\.1': nec2c did not finish within 4 s of processor",
+                               r.err) and
       b"Five-element Yagi for 21.2 MHz" in r.out, "streaming: status %s, %r" % (status, bytes(r.err)))
 r.clean("streaming")
 
