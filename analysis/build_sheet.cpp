@@ -79,13 +79,16 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
                lengthText(e.length / 2, units, true) + "  " +
                lengthText(e.boomPosition, units, true) + '\n';
     }
+    // The screen's feed gap, in the sheet's units.
+    const std::string gap = units == Units::Metric
+                                ? formattedText("%d mm", feedGapMillimetres)
+                                : fixedText(feedGapMetres / metresPerInch, 2) + " in";
     if (s.drivenHalf)
-        out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) +
-               formattedText(", the %d mm feed gap between them\n", feedGapMillimetres);
+        out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units) + ", the " + gap +
+               " feed gap between them\n";
     else
-        out += formattedText(
-            "  driven element halves: none, the %d mm feed gap is as long as the element\n",
-            feedGapMillimetres);
+        out +=
+            "  driven element halves: none, the " + gap + " feed gap is as long as the element\n";
     out += "  boom: " + lengthText(s.boom, units) + " from the reflector to director 3\n";
     out += "  balun: " + lengthText(s.balun, units) +
            formattedText(" of coax, velocity factor %g (half-wave %g:1 balun)\n",

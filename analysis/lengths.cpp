@@ -7,10 +7,21 @@
 
 namespace antena {
 
+std::string fixedText(double value, int decimals, int width) {
+    // Twenty more digits show a tie: a 5 and nothing after it (a double that close to a tie
+    // without being one would need more digits than it has).
+    const std::string more = formattedText("%.*f", decimals + 20, std::fabs(value));
+    const std::size_t next = more.find('.') + 1 + static_cast<std::size_t>(decimals);
+    if (std::isfinite(value) && next < more.size() && more[next] == '5' &&
+        more.find_first_not_of('0', next + 1) == std::string::npos)
+        value = std::nextafter(value, value < 0 ? -INFINITY : INFINITY);
+    return formattedText("%*.*f", width, decimals, value);
+}
+
 std::string lengthText(double metres, Units units, bool aligned) {
     if (units == Units::Metric)
-        return formattedText(aligned ? "%7.3f m %6.0f mm" : "%.3f m (%.0f mm)", metres,
-                             metres * 1000);
+        return aligned ? fixedText(metres, 3, 7) + " m " + fixedText(metres * 1000, 0, 6) + " mm"
+                       : fixedText(metres, 3) + " m (" + fixedText(metres * 1000, 0) + " mm)";
     const double hundredths = std::round(std::fabs(metres) / metresPerInch * 100);
     const double feet = std::floor(hundredths / 1200);
     const double inches = (hundredths - feet * 1200) / 100;
