@@ -1,6 +1,5 @@
 #include "analysis/analyze.h"
 
-#include <cmath>
 #include <optional>
 
 namespace antena {
@@ -16,29 +15,36 @@ Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
     const NecDeck designRun = designDeck(designMHz, results, freeSpace);
     const std::optional<NecDeck> groundRun =
         options.ground ? std::optional(designDeck(designMHz, results, options)) : std::nullopt;
-    // The runs need nothing of each other: they go at once, so that the analysis takes about
-    // one run's time. The jobs are waited for before any return.
+    // The runs need nothing of each other: they go at once (the study's own runs too, as far
+    // as they can), so that the analysis takes about as long as its longest chain of runs.
+    // The jobs are waited for before any return.
     auto run = [&](const NecDeck& deck) {
         return jobs.start([&simulator, &deck] { return simulator.simulate(deck); });
     };
     Job<Result<NecOutput>> designJob = run(designRun);
     std::optional<Job<Result<NecOutput>>> groundJob;
     if (groundRun) groundJob.emplace(run(*groundRun));
+    std::optional<Job<Result<MatchStudy>>> studyJob;
+    if (study.match || study.bandwidth)
+        studyJob.emplace(jobs.start([&] {
+            return studyMatch(designMHz, results, freeSpace, study.match, simulator, jobs);
+        }));
     const Result<NecOutput> designOutput = designJob.get();
     const std::optional<Result<NecOutput>> groundOutput =
         groundJob ? std::optional(groundJob->get()) : std::nullopt;
+    const std::optional<Result<MatchStudy>> studied =
+        studyJob ? std::optional(studyJob->get()) : std::nullopt;
 
     if (!designOutput) return designOutput.failure();
     const std::vector<double> frequencies = sweepFrequencies(designMHz);
     Result<std::vector<AnalysisFigures>> figures = analysisFigures(*designOutput, frequencies);
     if (!figures) return figures.failure();
-    std::vector<AnalysisFigures>& sweep = *figures;
     AnalysedDesign design;
     design.entry = entry;
     design.designMHz = designMHz;
     design.diameterMm = options.diameterMm;
     design.segments = options.segments;
-    design.sweep = std::move(sweep);
+    design.sweep = std::move(*figures);
     std::tie(design.horizontal, design.vertical) =
         planeCuts(designOutput->frequencies[frequencies.size() / 2]);
 
@@ -51,11 +57,9 @@ Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
         design.groundSweep = std::move(*ground);
         design.elevation = elevationCut(overGroundOutput.frequencies[frequencies.size() / 2]);
     }
-    if (study.match || study.bandwidth) {
-        Result<MatchStudy> studied = studyMatch(
-            designMHz, results, freeSpace, atDesign(design).feedImpedance, study.match, simulator);
-        if (!studied) return studied.failure();
-        design.study = std::move(*studied);
+    if (studied) {
+        if (!*studied) return studied->failure();
+        design.study = std::move(**studied);
         design.studyRequest = study;
     }
     return design;

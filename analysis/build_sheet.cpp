@@ -55,10 +55,12 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
                     sheet.match.push_back(
                         {name + ": driven element half", (m.drivenMetres - feedGapMetres) / 2, 2});
             }
-            if (m.form == MatchForm::Hairpin)
+            if (m.form == MatchForm::Hairpin) {
                 sheet.match.push_back(
                     {name + ": hairpin, element to shorting bar", m.hairpinMetres, 1});
-            else
+                sheet.match.push_back({name + ": hairpin legs apart, centre to centre",
+                                       m.hairpinSpacingMm / 1000, 1});
+            } else
                 sheet.match.push_back(
                     {name + formattedText(": 75-ohm coax, velocity factor %g", coaxVelocityFactor),
                      m.transformerMetres, 2});

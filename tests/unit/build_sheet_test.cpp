@@ -245,13 +245,17 @@ TEST(BuildSheet, InTheDeckAsCommentCards) {
     }
 }
 
-SwrSweep flat(double design, double swr) {
-    SwrSweep s;
+// A sweep flat at `swr` over the design +-2 %, 3 outside, its bands those four steps wide.
+SweptSwr flat(double design, double swr) {
+    SweptSwr s;
     for (int i = -20; i <= 20; ++i) {
-        s.mhz.push_back(design * (1 + i / 400.0));
-        s.swr.push_back(std::abs(i) <= 8 ? swr : 3);
-        s.feed.emplace_back(50, 0);
+        s.steps.mhz.push_back(design * (1 + i / 400.0));
+        s.steps.swr.push_back(std::abs(i) <= 8 ? swr : 3);
+        s.steps.feed.emplace_back(50, 0);
     }
+    const Band band{design * 0.978, design * 1.022, false, false, true};
+    s.bands.below2 = band;
+    if (swr < 1.5) s.bands.below15 = band;
     return s;
 }
 
@@ -267,15 +271,23 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
     a.capacitorPf = 616;
     a.transformerMetres = 3.4834;
     a.proof = flat(14.2, 1.14);
+    ProvenMatch b;
+    b.form = MatchForm::TransformerTrimmed;
+    b.drivenMetres = 9.9;
+    b.feed = {23.3, 0};
+    b.transformerMetres = 3.4834;
+    b.proposed = false;
+    b.proof = flat(14.2, 1.21);
     ProvenMatch c;
     c.form = MatchForm::Hairpin;
     c.drivenMetres = 9.667;
     c.feed = {21.5, -24.7};
-    c.hairpinLineOhm = 399.4;
-    c.hairpinReactanceOhm = 43.5;
+    c.hairpinSpacingMm = 16;
+    c.hairpinLineOhm = 249.2;
     c.hairpinMetres = 0.364;
+    c.hairpinLineMetres = 0.3;
     c.proof = flat(14.2, 1.01);
-    s.matches = {a, c};
+    s.matches = {a, b, c};
     const std::vector<double> f = {13.916, 14.058, 14.2, 14.342, 14.484};
     const std::string text = formatMatchReport(s, 14.2, f, Units::Metric);
     const auto l = lines(text);
@@ -295,10 +307,33 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
         << text;
     EXPECT_NE(text.find("403 mm shorter"), std::string::npos) << text;
     EXPECT_NE(text.find("step-up of 8.1"), std::string::npos) << text;
+    // The form not proposed is named so in words, and no form carries a mark.
+    EXPECT_EQ(line("  B  (not proposed: A matches better) the driven element trimmed").empty(),
+              false)
+        << text;
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+    // The words as one run, whatever the lines they are wrapped into.
+    auto joined = [](const std::string& t) {
+        std::string out;
+        for (char ch : t)
+            if (ch == '\n' || ch != ' ' || out.empty() || out.back() != ' ')
+                out += ch == '\n' ? ' ' : ch;
+        return out;
+    };
+    EXPECT_NE(joined(text).find("legs 16 mm apart centre to centre (a 249 ohm line)"),
+              std::string::npos)
+        << text;
+    // The bands as the study found them: 13.8876-14.5124 MHz.
+    EXPECT_NE(line("  through C").find(""), std::string::npos);
+    EXPECT_NE(text.find("through C         SWR < 2: 13.888-14.512 MHz (625 kHz)"),
+              std::string::npos)
+        << text;
     for (const std::string& x : l) EXPECT_LE(x.size(), 260u);
-    // Imperial: the trim in inches.
-    EXPECT_NE(formatMatchReport(s, 14.2, f, Units::Imperial).find("15.87 in shorter"),
-              std::string::npos);
+    // Imperial: the trim and the hairpin in inches (16 mm: 0.63 in).
+    const std::string imperial = formatMatchReport(s, 14.2, f, Units::Imperial);
+    EXPECT_NE(imperial.find("15.87 in shorter"), std::string::npos);
+    EXPECT_NE(joined(imperial).find("legs 0.63 in apart"), std::string::npos) << imperial;
+    EXPECT_EQ(imperial.find(" mm"), imperial.find(" mm rod")) << imperial;
 
     // One field per column, with the match and with the bandwidth alone; B left empty.
     for (bool withMatches : {true, false}) {
@@ -310,11 +345,25 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
             << fields;
         EXPECT_EQ(columns.find("_m,"), std::string::npos);
         if (withMatches) {
-            EXPECT_EQ(fields.rfind(",1.14,,1.01,616.0,", 0), 0u) << fields;
+            EXPECT_EQ(fields.rfind(",1.14,1.21,1.01,616.0,", 0), 0u) << fields;
             EXPECT_NE(columns.find("match_c_hairpin_in"), std::string::npos);
             EXPECT_NE(fields.find(",14.331,"), std::string::npos) << fields; // 0.364 m in inches
         }
     }
+
+    // A capacitor below 1 pF is no part to build: said so, never printed as 0, and B, which
+    // can be built, is proposed in its place.
+    s.matches[0].capacitorPf = 0.24;
+    s.matches[0].buildable = false;
+    s.matches[0].proposed = false;
+    s.matches[1].proposed = true;
+    const std::string small = formatMatchReport(s, 14.2, f, Units::Metric);
+    EXPECT_NE(joined(small).find("0.24 pF in series at the feed"), std::string::npos) << small;
+    EXPECT_NE(joined(small).find("below 1 pF"), std::string::npos) << small;
+    EXPECT_EQ(small.find(" 0 pF"), std::string::npos) << small;
+    EXPECT_NE(small.find("  A  (not proposed: B can be built)"), std::string::npos) << small;
+    EXPECT_EQ(matchCsvFields(s, true, 14.2, Units::Metric).rfind(",1.14,1.21,1.01,0.24,", 0), 0u)
+        << matchCsvFields(s, true, 14.2, Units::Metric);
 }
 
 } // namespace
