@@ -1,6 +1,6 @@
 // The standing-wave ratio against 50 ohm across a band, from a frequency sweep without
-// patterns, and the bands where it stays below 2 and below 1.5, their edges found by
-// bisection with further runs.
+// patterns, and the bands where it stays below 2 and below 1.5, their edges bracketed by
+// further runs.
 #pragma once
 
 #include "calc/result.h"
@@ -34,7 +34,7 @@ SwrSweep withPoints(SwrSweep sweep, const std::vector<SwrPoint>& points);
 constexpr double sweepSpan = 0.05;
 constexpr int sweepStepsPerPercent = 2;
 constexpr int sweepPoints = 2 * 5 * sweepStepsPerPercent + 1;
-constexpr int sweepChunkPoints = 7;
+constexpr int sweepChunkPoints = 3;
 
 struct Band {
     double lowMHz = 0, highMHz = 0;
@@ -53,13 +53,20 @@ struct BandSteps {
 };
 std::optional<BandSteps> bandSteps(const SwrSweep& sweep, double ratio, double designMHz);
 
-// Where between a step outside the band and one inside it the SWR crosses the ratio: halving
-// the bracket, each middle run by `probe` (which also gets every point it ran), until it is at
-// most edgeTolerance of the edge frequency wide; then the straight line through the SWR of its
-// two ends.
+// Where between steps k and k + 1 the SWR of the feed, on the Catmull-Rom cubic through the
+// steps k - 1 to k + 2 (an end step repeated at the sweep's ends), crosses the ratio.
+double cubicCrossing(const SwrSweep& sweep, std::size_t k, double ratio);
+
+// Where between a step outside the band and one inside it the SWR crosses the ratio, to
+// edgeTolerance of the edge frequency: first the two frequencies that far apart around
+// `estimate` (one run of `probe`, which runs the frequencies it is given at once); then, where
+// those two do not hold the crossing between them, halving the bracket that is left, a run a
+// time, until it is that narrow. The edge is then on the straight line through the SWR of the
+// bracket's two ends.
 constexpr double edgeTolerance = 0.0005;
-using SwrProbe = std::function<Result<SwrPoint>(double mhz)>;
-Result<double> bisectedEdge(SwrPoint outside, SwrPoint inside, double ratio, const SwrProbe& probe);
+using SwrProbe = std::function<Result<std::vector<SwrPoint>>(const std::vector<double>& mhz)>;
+Result<double> bracketedEdge(SwrPoint outside, SwrPoint inside, double estimate, double ratio,
+                             const SwrProbe& probe);
 
 // The band from its steps and its two edges (an edge at the sweep's end is the sweep's end).
 Band bandFrom(const SwrSweep& sweep, BandSteps steps, double low, double high, double designMHz);

@@ -241,10 +241,25 @@ class Runs {
 
     // The circuit at one frequency.
     Result<SwrPoint> at(const Circuit& circuit, double mhz) const {
-        const double asked = significant(mhz, 9);
-        const Result<NecOutput> out = simulator_.simulate(circuit.at({1, asked, 0}));
+        const Result<std::vector<SwrPoint>> points = at(circuit, std::vector<double>{mhz});
+        if (!points) return points.failure();
+        return points->front();
+    }
+
+    // The circuit at one or two frequencies, in one run, in the order given.
+    Result<std::vector<SwrPoint>> at(const Circuit& circuit, std::vector<double> mhz) const {
+        const bool falling = mhz.size() == 2 && mhz[1] < mhz[0];
+        if (falling) std::swap(mhz[0], mhz[1]);
+        const double first = significant(mhz.front(), 9);
+        const double step = mhz.size() == 2 ? significant(mhz[1] - first, 6) : 0;
+        const FrequencyCard card{static_cast<int>(mhz.size()), first, step};
+        const Result<NecOutput> out = simulator_.simulate(circuit.at(card));
         if (!out) return out.failure();
-        return pointOf(asked, out->frequencies.front());
+        std::vector<SwrPoint> points;
+        for (std::size_t k = 0; k < out->frequencies.size(); ++k)
+            points.push_back(pointOf(first + static_cast<double>(k) * step, out->frequencies[k]));
+        if (falling) std::reverse(points.begin(), points.end());
+        return points;
     }
 
     // The circuit across the sweep, in pieces at once.
@@ -290,7 +305,6 @@ class Runs {
         SweptSwr out;
         out.steps = std::move(*steps);
         const SwrSweep& s = out.steps;
-        auto point = [&s](std::size_t k) { return SwrPoint{s.mhz[k], s.feed[k], s.swr[k]}; };
         struct Edge {
             std::vector<SwrPoint> probes;
             std::optional<Job<Result<double>>> job;
@@ -304,19 +318,23 @@ class Runs {
                            {1.5, bandSteps(s, 1.5, mhz_), {}, {}}};
         for (Refined& b : bands) {
             if (!b.steps) continue;
-            auto bisect = [this, &circuit, ratio = b.ratio](Edge& edge, SwrPoint outside,
-                                                            SwrPoint inside) {
-                edge.job.emplace(jobs_.start([this, &circuit, &edge, ratio, outside, inside] {
-                    return bisectedEdge(outside, inside, ratio, [&](double f) {
-                        Result<SwrPoint> p = at(circuit, f);
-                        if (p) edge.probes.push_back(*p);
-                        return p;
-                    });
-                }));
+            auto bracket = [this, &circuit, &s, ratio = b.ratio](Edge& edge, std::size_t beyond,
+                                                                 std::size_t within) {
+                const double estimate = cubicCrossing(s, std::min(beyond, within), ratio);
+                edge.job.emplace(
+                    jobs_.start([this, &circuit, &edge, &s, ratio, beyond, within, estimate] {
+                        const SwrPoint outside{s.mhz[beyond], s.feed[beyond], s.swr[beyond]};
+                        const SwrPoint inside{s.mhz[within], s.feed[within], s.swr[within]};
+                        return bracketedEdge(
+                            outside, inside, estimate, ratio, [&](const std::vector<double>& f) {
+                                Result<std::vector<SwrPoint>> p = at(circuit, f);
+                                if (p) edge.probes.insert(edge.probes.end(), p->begin(), p->end());
+                                return p;
+                            });
+                    }));
             };
-            if (b.steps->first > 0) bisect(b.low, point(b.steps->first - 1), point(b.steps->first));
-            if (b.steps->last + 1 < s.mhz.size())
-                bisect(b.high, point(b.steps->last + 1), point(b.steps->last));
+            if (b.steps->first > 0) bracket(b.low, b.steps->first - 1, b.steps->first);
+            if (b.steps->last + 1 < s.mhz.size()) bracket(b.high, b.steps->last + 1, b.steps->last);
         }
         std::optional<Failure> failed;
         for (Refined& b : bands) {
@@ -424,31 +442,35 @@ struct Sized {
 
 // The driven element's length and the hairpin's at which the feed, hairpin and all, is
 // 50 ohm: Newton's rule from the line's design, the slopes from two more runs beside each
-// (three at once), at most twelve rounds; the best found if none gets within a quarter of an
-// ohm.
+// (three at once), a step that leaves no hairpin to build halved until it does. At most
+// sixteen rounds; the best found if none gets within a quarter of an ohm.
 Result<Sized> sizedInWires(const Runs& runs, Single driven, double spacingMm, double line,
                            Single designed) {
     Sized out{driven, spacingMm, line, line, {}};
-    double d = driven, l = line, bestMiss = INFINITY;
     const double lambda = wavelengthMetres(runs.mhz());
-    for (int round = 0; round < 12; ++round) {
+    auto buildable = [&](double d, double l) {
+        return runs.hairpinCircuit(static_cast<Single>(d), spacingMm, l).ok();
+    };
+    if (const Result<Circuit> first = runs.hairpinCircuit(driven, spacingMm, line); !first) {
+        out.why = first.message();
+        return out;
+    }
+    double d = driven, l = line, bestMiss = INFINITY;
+    for (int round = 0; round < 16; ++round) {
         const auto at = static_cast<Single>(d);
         const auto longer = static_cast<Single>(d * 1.002);
         const double further = l * 1.02;
-        Result<Circuit> circuits[] = {runs.hairpinCircuit(at, spacingMm, l),
-                                      runs.hairpinCircuit(longer, spacingMm, l),
-                                      runs.hairpinCircuit(at, spacingMm, further)};
+        const Result<Circuit> circuits[] = {runs.hairpinCircuit(at, spacingMm, l),
+                                            runs.hairpinCircuit(longer, spacingMm, l),
+                                            runs.hairpinCircuit(at, spacingMm, further)};
         for (const Result<Circuit>& c : circuits)
-            if (!c) {
-                if (bestMiss == INFINITY) out.why = c.message();
-                return out;
-            }
+            if (!c) return out; // only the slopes' lengths can fail here: the best stands
         std::vector<Job<Result<SwrPoint>>> jobs;
         for (const Result<Circuit>& c : circuits)
             jobs.push_back(runs.jobs().start([&runs, &c] { return runs.at(*c, runs.mhz()); }));
         std::complex<double> z[3];
-        for (int k = 0; k < 3; ++k) {
-            const Result<SwrPoint> p = jobs[static_cast<std::size_t>(k)].get();
+        for (std::size_t k = 0; k < 3; ++k) {
+            const Result<SwrPoint> p = jobs[k].get();
             if (!p) return p.failure();
             z[k] = p->feed;
         }
@@ -459,18 +481,24 @@ Result<Sized> sizedInWires(const Runs& runs, Single driven, double spacingMm, do
             out.metres = l;
         }
         if (miss < 0.25) break;
-        // z + A (dd, dl) = 50, A's columns the slopes.
+        // z + (a, b) (dd, dl) = 50 in real and imaginary parts, a and b the slopes.
         const std::complex<double> a = (z[1] - z[0]) / (static_cast<double>(longer) - d);
         const std::complex<double> b = (z[2] - z[0]) / (further - l);
         const std::complex<double> f = coaxImpedance - z[0];
         const double det = a.real() * b.imag() - b.real() * a.imag();
         if (!(std::fabs(det) > 0) || !std::isfinite(det)) break;
-        double dd = (f.real() * b.imag() - b.real() * f.imag()) / det;
-        double dl = (a.real() * f.imag() - f.real() * a.imag()) / det;
-        dd = std::clamp(dd, -0.05 * d, 0.05 * d);
-        dl = std::clamp(dl, -0.5 * l, 0.5 * l);
-        d = std::clamp(d + dd, 0.71 * designed, 1.29 * designed);
-        l = std::clamp(l + dl, hairpinRodMm / 1000, lambda / 4);
+        double dd =
+            std::clamp((f.real() * b.imag() - b.real() * f.imag()) / det, -0.05 * d, 0.05 * d);
+        double dl = std::clamp((a.real() * f.imag() - f.real() * a.imag()) / det, -0.5 * l, 2 * l);
+        for (int halving = 0; halving < 8; ++halving, dd /= 2, dl /= 2) {
+            const double nextD = std::clamp(d + dd, 0.71 * designed, 1.29 * designed);
+            const double nextL = std::clamp(l + dl, hairpinRodMm / 1000, lambda / 4);
+            if (buildable(nextD, nextL) && buildable(nextD * 1.002, nextL * 1.02)) {
+                d = static_cast<double>(static_cast<Single>(nextD));
+                l = nextL;
+                break;
+            }
+        }
     }
     return out;
 }
@@ -485,6 +513,7 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
     const double lambda = wavelengthMetres(mhz);
     MatchStudy study;
     study.designedDriven = results.length143;
+    study.diameterMm = options.diameterMm;
 
     const Result<DesignRun> designed = runs.deck(results.length143);
     if (!designed) return designed.failure();
@@ -574,14 +603,18 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
     // apart. Then both lengths found again with the hairpin as wires in the model, where the
     // loop it closes with the gap and its coupling to the element count too.
     std::vector<std::string> notesC;
+    // The hairpin's wires need the feed gap several element radii wide (the thin-wire kernel
+    // there); beside thicker elements it is a line in the model, on the element as designed.
+    const bool wires = feedGapMetres >= thinWireSegmentRadii * options.diameterMm / 2000;
+    const Runs::Model model = wires ? &Runs::splitDeck : &Runs::deck;
     auto formC = [&]() -> Result<FormOutcome> {
         std::string why;
         const Result<std::optional<std::complex<double>>> start =
-            runs.feedWith(&Runs::splitDeck, results.length143, why);
+            runs.feedWith(model, results.length143, why);
         if (!start) return start.failure();
         if (!*start) return FormOutcome{std::nullopt, "no hairpin: " + why};
         const Result<Trim> hairpin = trimmed(
-            runs, &Runs::splitDeck, {{results.length143, **start}},
+            runs, model, {{results.length143, **start}},
             [](std::complex<double> z) {
                 const double r = std::clamp(z.real(), 0.0, coaxImpedance);
                 return z.imag() + std::sqrt(r * (coaxImpedance - r));
@@ -604,6 +637,28 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
                 formattedText("no hairpin: at %g MHz its legs would be shorter than %g times "
                               "their spacing even %g mm apart, a loop rather than a line",
                               mhz, hairpinLengthToSpacing, narrowest)};
+        if (!wires) {
+            ProvenMatch m;
+            m.form = MatchForm::Hairpin;
+            m.drivenMetres = p.driven;
+            m.feed = p.feed;
+            m.hairpinAsLine = true;
+            m.hairpinSpacingMm = *widest;
+            m.hairpinLineOhm = twoWireImpedance(m.hairpinSpacingMm, hairpinRodMm);
+            m.hairpinMetres = m.hairpinLineMetres =
+                shortedStubMetres(reactance, m.hairpinLineOhm, mhz);
+            const Result<DesignRun> d = runs.deck(p.driven);
+            if (!d) return d.failure();
+            const DeckLayout& l = d->layout;
+            // A line from the feed to a far segment, shorted there by a shunt admittance of a
+            // million siemens; the source across the feed, in parallel with it.
+            return proven(
+                m, Circuit{furtherRun(d->deck, {farWire(l.lastTag + 1, lambda, l.feedHeight)}, {}),
+                           {TransmissionLineCard{l.feedTag, l.feedSegment, l.lastTag + 1, 1,
+                                                 significant(m.hairpinLineOhm, 9),
+                                                 significant(m.hairpinMetres, 9), 0, 0, 1e6, 0}},
+                           feedCards(l)});
+        }
         // Narrower still where the wires want the legs shorter than that.
         std::optional<Sized> sized;
         for (double spacing : hairpinSpacingsMm) {

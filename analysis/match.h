@@ -72,6 +72,7 @@ struct ProvenMatch {
     double hairpinReactanceOhm = 0; // Hairpin
     double hairpinMetres = 0;       // Hairpin: from the element to the shorting bar
     double hairpinLineMetres = 0;   // Hairpin: the same as the line's formula has it
+    bool hairpinAsLine = false;     // Hairpin: a line in the model, not wires (thick elements)
     bool proposed = true;           // false for the other of A and B: it matches worse
     SweptSwr proof;                 // the second simulation, against 50 ohm
 };
@@ -90,6 +91,7 @@ BalunAdvice balunAdvice(std::complex<double> feed);
 struct MatchStudy {
     std::complex<double> feed;        // the design as it is, at the design frequency
     double designedDriven = 0;        // the stored length of the driven element, metres
+    double diameterMm = 0;            // of the elements
     SweptSwr plain;                   // the design as it is, swept
     std::vector<ProvenMatch> matches; // empty when only the bandwidth was asked for
     std::vector<std::string> notes;   // forms that do not apply to this feed, and why

@@ -138,14 +138,22 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
                 line =
                     "the driven element shortened to " + lengthText(m.drivenMetres, units) + ", " +
                     change(m.drivenMetres - s.designedDriven, units) + ", feed " +
-                    impedance(m.feed) + " without the hairpin, and a hairpin across the " +
-                    "feed gap: " + formattedText("%g mm rod, legs ", hairpinRodMm) +
+                    impedance(m.feed) +
+                    (m.hairpinAsLine ? ", and a hairpin across the feed: "
+                                     : " without the hairpin, and a hairpin across the feed "
+                                       "gap: ") +
+                    formattedText("%g mm rod, legs ", hairpinRodMm) +
                     spacingText(m.hairpinSpacingMm, units) +
                     formattedText(" apart centre to centre (a %.0f ohm line), ", m.hairpinLineOhm) +
-                    lengthText(m.hairpinMetres, units) +
-                    " from the element to the shorting bar, both lengths found with the "
-                    "hairpin's wires in the model (the line's formula gives " +
-                    lengthText(m.hairpinLineMetres, units) + ")";
+                    lengthText(m.hairpinMetres, units) + " from the element to the shorting bar";
+                if (m.hairpinAsLine)
+                    line += formattedText(", as a line in the model (beside %g mm elements the %d "
+                                          "mm feed gap is too narrow for its wires)",
+                                          s.diameterMm, feedGapMillimetres);
+                else
+                    line += ", both lengths found with the hairpin's wires in the model (the "
+                            "line's formula gives " +
+                            lengthText(m.hairpinLineMetres, units) + ")";
                 break;
             }
             if (!m.proposed)

@@ -85,9 +85,10 @@ SwrSweep sweepOf(std::vector<double> mhz, std::vector<double> swr) {
 
 // A feed of constant resistance whose reactance rises through zero at f0, a little faster
 // than a straight line: SWR 2 against 50 ohm with R = 40 where ((R - 50)^2 + X^2) =
-// ((R + 50)^2 + X^2) / 9, 8 X^2 = (R + 50)^2 - 9 (R - 50)^2 = 7200: X = +-30 ohm. Bisection from
-// a step of half a per cent places the edges within 0.05 % of where they are, in four runs.
-TEST(Bandwidth, EdgesByBisection) {
+// ((R + 50)^2 + X^2) / 9, 8 X^2 = (R + 50)^2 - 9 (R - 50)^2 = 7200: X = +-30 ohm. From a step of
+// half a per cent each edge is bracketed to 0.05 %: in one run of two frequencies where the
+// estimate is good, by halving where it is not.
+TEST(Bandwidth, EdgesBracketed) {
     const double r = 40, k = 60, f0 = 14.2; // ohm, ohm per MHz, MHz
     auto point = [&](double f) {
         const std::complex<double> z(r, k * (f - f0) + 0.03 * (f - f0) * (f - f0) * k);
@@ -106,22 +107,38 @@ TEST(Bandwidth, EdgesByBisection) {
         const double inside = outside + (x < 0 ? step : -step);
         ASSERT_GE(point(outside).swr, 2);
         ASSERT_LT(point(inside).swr, 2);
-        int probes = 0;
-        const Result<double> found =
-            bisectedEdge(point(outside), point(inside), 2, [&](double f) -> Result<SwrPoint> {
-                ++probes;
-                EXPECT_GT(f, std::min(outside, inside));
-                EXPECT_LT(f, std::max(outside, inside));
-                return point(f);
-            });
-        ASSERT_TRUE(found);
-        EXPECT_NEAR(*found, exact, 0.0005 * exact) << x;
-        EXPECT_EQ(probes, 4) << x; // 0.5 % / 2^4 = 0.031 %
+        const struct {
+            const char* what;
+            double estimate;
+            int runs;
+        } cases[] = {{"a good estimate", exact + 0.0001 * exact, 1},
+                     {"the outside step", outside, 5},
+                     {"half way", (outside + inside) / 2, 5}};
+        for (const auto& c : cases) {
+            int runs = 0;
+            const Result<double> found =
+                bracketedEdge(point(outside), point(inside), c.estimate, 2,
+                              [&](const std::vector<double>& f) -> Result<std::vector<SwrPoint>> {
+                                  ++runs;
+                                  std::vector<SwrPoint> points;
+                                  for (double mhz : f) {
+                                      EXPECT_GT(mhz, std::min(outside, inside));
+                                      EXPECT_LT(mhz, std::max(outside, inside));
+                                      points.push_back(point(mhz));
+                                  }
+                                  return points;
+                              });
+            ASSERT_TRUE(found) << c.what;
+            EXPECT_NEAR(*found, exact, 0.0005 * exact) << x << " " << c.what;
+            EXPECT_LE(runs, c.runs) << x << " " << c.what;
+        }
     }
     // A run that fails is the edge's failure.
     const Result<double> failed =
-        bisectedEdge(point(f0 - step * 2), point(f0), 2,
-                     [](double) -> Result<SwrPoint> { return Failure{"nec2c was killed"}; });
+        bracketedEdge(point(f0 - step * 2), point(f0), f0 - step, 2,
+                      [](const std::vector<double>&) -> Result<std::vector<SwrPoint>> {
+                          return Failure{"nec2c was killed"};
+                      });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.message(), "nec2c was killed");
 }
@@ -275,8 +292,8 @@ TEST(MatchDeck, TheCardsCarryTheDesign) {
             EXPECT_GT(std::max(below, above), ratios[k]) << edge;
         }
     }
-    // Each sweep in three pieces of seven frequencies: the plain one, A, B and C.
-    EXPECT_EQ(circuit.sweepPieces, 12);
+    // Each sweep in seven pieces of three frequencies: the plain one, A, B and C.
+    EXPECT_EQ(circuit.sweepPieces, 28);
 }
 
 // The hairpin at the widest spacing that leaves its legs three times as long as they are
