@@ -455,47 +455,67 @@ Result<Sized> sizedInWires(const Runs& runs, Single driven, double spacingMm, do
         out.why = first.message();
         return out;
     }
-    double d = driven, l = line, bestMiss = INFINITY;
+    // In the hairpin's cotangent q = cot(beta l) and the feed's admittance the problem is
+    // nearly linear: the hairpin adds about -j q / Z0 to the element's admittance.
+    const double beta = 2 * std::numbers::pi / lambda;
+    auto lengthOf = [beta](double q) { return std::atan2(1.0, q) / beta; };
+    double d = driven, q = 1 / std::tan(beta * line), bestMiss = INFINITY;
+    double bestMerit = INFINITY, bestD = d, bestQ = q;
     for (int round = 0; round < 16; ++round) {
+        const double l = lengthOf(q);
         const auto at = static_cast<Single>(d);
         const auto longer = static_cast<Single>(d * 1.002);
-        const double further = l * 1.02;
+        const double further = q * 0.98;
         const Result<Circuit> circuits[] = {runs.hairpinCircuit(at, spacingMm, l),
                                             runs.hairpinCircuit(longer, spacingMm, l),
-                                            runs.hairpinCircuit(at, spacingMm, further)};
+                                            runs.hairpinCircuit(at, spacingMm, lengthOf(further))};
         for (const Result<Circuit>& c : circuits)
             if (!c) return out; // only the slopes' lengths can fail here: the best stands
         std::vector<Job<Result<SwrPoint>>> jobs;
         for (const Result<Circuit>& c : circuits)
             jobs.push_back(runs.jobs().start([&runs, &c] { return runs.at(*c, runs.mhz()); }));
-        std::complex<double> z[3];
+        std::complex<double> y[3];
         for (std::size_t k = 0; k < 3; ++k) {
             const Result<SwrPoint> p = jobs[k].get();
             if (!p) return p.failure();
-            z[k] = p->feed;
+            y[k] = 1.0 / p->feed;
         }
-        const double miss = std::abs(z[0] - coaxImpedance);
+        const double miss = std::abs(1.0 / y[0] - coaxImpedance);
+        if (!(std::abs(y[0] - 1 / coaxImpedance) < bestMerit)) {
+            // No closer: half way back to the best.
+            d = static_cast<double>(static_cast<Single>((d + bestD) / 2));
+            q = (q + bestQ) / 2;
+            continue;
+        }
+        bestMerit = std::abs(y[0] - 1 / coaxImpedance);
+        bestD = d;
+        bestQ = q;
         if (miss < bestMiss) {
             bestMiss = miss;
             out.driven = at;
             out.metres = l;
         }
         if (miss < 0.25) break;
-        // z + (a, b) (dd, dl) = 50 in real and imaginary parts, a and b the slopes.
-        const std::complex<double> a = (z[1] - z[0]) / (static_cast<double>(longer) - d);
-        const std::complex<double> b = (z[2] - z[0]) / (further - l);
-        const std::complex<double> f = coaxImpedance - z[0];
+        // y + (a, b) (dd, dq) = 1 / 50 in real and imaginary parts, a and b the slopes.
+        const std::complex<double> a = (y[1] - y[0]) / (static_cast<double>(longer) - d);
+        const std::complex<double> b = (y[2] - y[0]) / (further - q);
+        const std::complex<double> f = 1 / coaxImpedance - y[0];
         const double det = a.real() * b.imag() - b.real() * a.imag();
         if (!(std::fabs(det) > 0) || !std::isfinite(det)) break;
         double dd =
             std::clamp((f.real() * b.imag() - b.real() * f.imag()) / det, -0.05 * d, 0.05 * d);
-        double dl = std::clamp((a.real() * f.imag() - f.real() * a.imag()) / det, -0.5 * l, 2 * l);
-        for (int halving = 0; halving < 8; ++halving, dd /= 2, dl /= 2) {
+        double dq = (a.real() * f.imag() - f.real() * a.imag()) / det;
+        for (int halving = 0; halving < 8; ++halving, dd /= 2, dq /= 2) {
             const double nextD = std::clamp(d + dd, 0.71 * designed, 1.29 * designed);
-            const double nextL = std::clamp(l + dl, hairpinRodMm / 1000, lambda / 4);
-            if (buildable(nextD, nextL) && buildable(nextD * 1.002, nextL * 1.02)) {
+            // At most half as long or twice as long as it was, never a quarter wave (q 0) or
+            // more, nor shorter than a rod's width.
+            const double nextQ =
+                std::clamp(q + dq, 1 / std::tan(beta * std::min(2 * l, 0.99 * lambda / 4)),
+                           1 / std::tan(beta * std::max(l / 2, hairpinRodMm / 1000)));
+            if (buildable(nextD, lengthOf(nextQ)) &&
+                buildable(nextD * 1.002, lengthOf(nextQ * 0.98))) {
                 d = static_cast<double>(static_cast<Single>(nextD));
-                l = nextL;
+                q = nextQ;
                 break;
             }
         }
@@ -531,12 +551,6 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
         if (Result<void> plain = plainDone(); !plain) return plain.failure();
         return study;
     }
-    // The feed at the design frequency, in the design's own deck.
-    const Result<SwrPoint> designFeed = runs.at(plainCircuit, mhz);
-    if (!designFeed) return designFeed.failure();
-    const std::complex<double> feed = designFeed->feed;
-    study.feed = feed;
-    study.balun = balunAdvice(feed);
     // The transformer's lines are a quarter wave long electrically; the simulator's line has
     // no velocity factor, so it is given the electrical length.
     const double quarter = lambda / 4;
@@ -556,47 +570,6 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
         m.proof = std::move(*proof);
         return FormOutcome{std::move(m), {}};
     };
-    const std::vector<Probe> designProbe{{results.length143, feed}};
-
-    // A: the element as designed, its inductive reactance cancelled by a series capacitor.
-    auto formA = [&]() -> Result<FormOutcome> {
-        if (!(feed.imag() > 0))
-            return FormOutcome{std::nullopt, formattedText("no series capacitor: the feed is "
-                                                           "capacitive (%.1fj ohm) at %g MHz; "
-                                                           "trim the driven element instead",
-                                                           feed.imag(), mhz)};
-        ProvenMatch m;
-        m.form = MatchForm::TransformerWithCapacitor;
-        m.drivenMetres = results.length143;
-        m.feed = feed;
-        m.capacitorPf = seriesCapacitancePf(feed.imag(), mhz);
-        m.buildable = m.capacitorPf >= smallestCapacitorPf;
-        m.transformerMetres = quarter * coaxVelocityFactor;
-        return proven(m, transformerCircuit(
-                             *designed,
-                             {SeriesLoadCard{layout.feedTag, layout.feedSegment, layout.feedSegment,
-                                             0, 0, significant(m.capacitorPf * 1e-12, 7)}}));
-    };
-
-    // B: the element trimmed to resonance, then the same transformer.
-    auto formB = [&]() -> Result<FormOutcome> {
-        const Result<Trim> resonant = trimmed(
-            runs, &Runs::deck, designProbe, [](std::complex<double> z) { return z.imag(); },
-            results.length143);
-        if (!resonant) return resonant.failure();
-        if (!resonant->probe)
-            return FormOutcome{std::nullopt, "no resonant driven element: " + resonant->why};
-        const Probe& p = *resonant->probe;
-        ProvenMatch m;
-        m.form = MatchForm::TransformerTrimmed;
-        m.drivenMetres = p.driven;
-        m.feed = p.feed;
-        m.transformerMetres = quarter * coaxVelocityFactor;
-        const Result<DesignRun> d = runs.deck(p.driven);
-        if (!d) return d.failure();
-        return proven(m, transformerCircuit(*d, {}));
-    };
-
     // C: the driven element, split at the feed gap, with a hairpin across the gap. First as
     // the line's formula has it: the element shortened until its feed is R - j sqrt(R (50 -
     // R)), the legs at the widest spacing that leaves them three times as long as they are
@@ -709,10 +682,59 @@ Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
         return FormOutcome{std::move(m), {}};
     };
 
-    // The three forms side by side; each waits for nothing of the others.
+    // C needs nothing of the design's feed: it starts at once.
+    Job<Result<FormOutcome>> jobC = jobs.start(formC);
+
+    // The feed at the design frequency, in the design's own deck.
+    const Result<SwrPoint> designFeed = runs.at(plainCircuit, mhz);
+    if (!designFeed) return designFeed.failure();
+    const std::complex<double> feed = designFeed->feed;
+    study.feed = feed;
+    study.balun = balunAdvice(feed);
+    const std::vector<Probe> designProbe{{results.length143, feed}};
+
+    // A: the element as designed, its inductive reactance cancelled by a series capacitor.
+    auto formA = [&]() -> Result<FormOutcome> {
+        if (!(feed.imag() > 0))
+            return FormOutcome{std::nullopt, formattedText("no series capacitor: the feed is "
+                                                           "capacitive (%.1fj ohm) at %g MHz; "
+                                                           "trim the driven element instead",
+                                                           feed.imag(), mhz)};
+        ProvenMatch m;
+        m.form = MatchForm::TransformerWithCapacitor;
+        m.drivenMetres = results.length143;
+        m.feed = feed;
+        m.capacitorPf = seriesCapacitancePf(feed.imag(), mhz);
+        m.buildable = m.capacitorPf >= smallestCapacitorPf;
+        m.transformerMetres = quarter * coaxVelocityFactor;
+        return proven(m, transformerCircuit(
+                             *designed,
+                             {SeriesLoadCard{layout.feedTag, layout.feedSegment, layout.feedSegment,
+                                             0, 0, significant(m.capacitorPf * 1e-12, 7)}}));
+    };
+
+    // B: the element trimmed to resonance, then the same transformer.
+    auto formB = [&]() -> Result<FormOutcome> {
+        const Result<Trim> resonant = trimmed(
+            runs, &Runs::deck, designProbe, [](std::complex<double> z) { return z.imag(); },
+            results.length143);
+        if (!resonant) return resonant.failure();
+        if (!resonant->probe)
+            return FormOutcome{std::nullopt, "no resonant driven element: " + resonant->why};
+        const Probe& p = *resonant->probe;
+        ProvenMatch m;
+        m.form = MatchForm::TransformerTrimmed;
+        m.drivenMetres = p.driven;
+        m.feed = p.feed;
+        m.transformerMetres = quarter * coaxVelocityFactor;
+        const Result<DesignRun> d = runs.deck(p.driven);
+        if (!d) return d.failure();
+        return proven(m, transformerCircuit(*d, {}));
+    };
+
+    // A and B side by side with C; each waits for nothing of the others.
     Job<Result<FormOutcome>> jobA = jobs.start(formA);
     Job<Result<FormOutcome>> jobB = jobs.start(formB);
-    Job<Result<FormOutcome>> jobC = jobs.start(formC);
     const Result<void> withPlain = plainDone();
     Result<FormOutcome> outcomes[] = {jobA.get(), jobB.get(), jobC.get()};
     if (!withPlain) return withPlain.failure();
