@@ -36,6 +36,23 @@ std::optional<double> halfPowerReach(const PlaneCut& cut, std::size_t peak, doub
     return std::nullopt;
 }
 
+// Every point of every table, not only those the figures are taken at: a point that is not a
+// number would pass every comparison and draw a curve through nowhere.
+std::optional<std::string> patternProblem(const FrequencyOutput& output) {
+    for (const std::vector<PatternPoint>& table : output.patterns)
+        for (const PatternPoint& p : table)
+            if (!std::isfinite(p.gainDb))
+                return formattedText(
+                    "a pattern gain that is not a number, at theta %g and phi %g degrees", p.theta,
+                    p.phi);
+    return std::nullopt;
+}
+
+Failure noUsableFigures(double mhz, const std::string& which) {
+    return Failure{
+        formattedText("the simulator gave no usable figures at %g MHz (%s)", mhz, which.c_str())};
+}
+
 } // namespace
 
 PlaneFigures planeFigures(const PlaneCut& cut) {
@@ -97,6 +114,8 @@ Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
     std::vector<AnalysisFigures> all;
     for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
+        if (auto problem = patternProblem(f))
+            return noUsableFigures(frequenciesMHz.at(i), *problem);
         const auto [horizontal, vertical] = planeCuts(f);
         AnalysisFigures a;
         a.frequencyMHz = frequenciesMHz.at(i);
@@ -138,11 +157,6 @@ std::optional<std::string> gainProblem(std::initializer_list<double> gains) {
         return formattedText("a gain of %.5g dBi", g);
     }
     return std::nullopt;
-}
-
-Failure noUsableFigures(double mhz, const std::string& which) {
-    return Failure{
-        formattedText("the simulator gave no usable figures at %g MHz (%s)", mhz, which.c_str())};
 }
 
 } // namespace
@@ -360,6 +374,8 @@ Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
     std::vector<GroundFigures> all;
     for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
         const FrequencyOutput& f = output.frequencies[i];
+        if (auto problem = patternProblem(f))
+            return noUsableFigures(frequenciesMHz.at(i), "over ground: " + *problem);
         const LowAngleCut low = lowAngleCut(f);
         GroundFigures g = elevationFigures(elevationCut(f), &low);
         g.frequencyMHz = frequenciesMHz.at(i);

@@ -133,8 +133,7 @@ Result<Parsed> parsed(std::string_view text) {
     }
     if (!ended) {
         if (lastText.empty()) return Failure{"the simulator wrote nothing"};
-        std::size_t first = lastText.find_first_not_of(" \t");
-        return Failure{"the simulator stopped: " + std::string(lastText.substr(first))};
+        return Failure{"the simulator stopped: " + quotedLine(lastText)};
     }
     if (out.frequencies.empty()) return Failure{"the simulator's output has no frequency"};
     return result;
@@ -197,6 +196,19 @@ Result<void> asAsked(Parsed& parsed, const std::vector<AskedFrequency>& asked) {
 }
 
 } // namespace
+
+std::string quotedLine(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    line = line.substr(first, line.find_last_not_of(" \t\r\n") + 1 - first);
+    if (line.size() <= longestQuotedLine) return std::string(line);
+    std::size_t cut = longestQuotedLine;
+    // Back to the start of a character cut in two: its first bytes alone would read as noise.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80 &&
+           longestQuotedLine - cut < 3)
+        --cut;
+    return std::string(line.substr(0, cut)) + "...";
+}
 
 Result<NecOutput> readNecOutput(std::string_view text, const NecDeck& asked) {
     Result<Parsed> read = parsed(text);

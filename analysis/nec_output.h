@@ -7,6 +7,8 @@
 #include "calc/result.h"
 
 #include <complex>
+#include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,19 @@ struct FrequencyOutput {
 struct NecOutput {
     std::vector<FrequencyOutput> frequencies;
 };
+
+// The most of a run's output a host's simulator reads: the largest of this program's decks
+// print about half a megabyte (patterns of 360 directions at five frequencies); a run that
+// printed more fails, and no more than this is ever held.
+constexpr std::size_t longestSimulatorOutput = 32 * 1024 * 1024;
+
+// The most a message quotes of a line the simulator wrote.
+constexpr std::size_t longestQuotedLine = 200;
+
+// A line of the simulator's text as a message quotes it: without the blanks around it, and
+// cut after longestQuotedLine bytes (never inside a UTF-8 character), "..." marking the cut.
+// The message's writer still escapes it.
+std::string quotedLine(std::string_view line);
 
 // The run's results, in the shape the deck asked for: each of its frequencies, with the feed
 // of each source, the power budget, and one table per pattern request at the directions

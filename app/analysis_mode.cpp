@@ -23,6 +23,7 @@ namespace {
 // One entry's analysis, from its reading to its report.
 struct EntryJob {
     std::string entry; // a copy: the source's text lasts only until its next entry
+    std::string keys;  // what it types into the line editor (EntrySource::typed)
     std::optional<EntryValues> values;
     std::optional<AnalysedDesign> design;
     std::string problem;  // why there is no design
@@ -34,7 +35,7 @@ struct EntryJob {
 void analyse(EntryJob& job, const AnalysisRequest& request, AntennaSimulator& simulator,
              JobScheduler& jobs) {
     try {
-        Result<EntryValues> values = entryValues(job.entry);
+        Result<EntryValues> values = entryValues(job.keys);
         if (!values) {
             job.problem = values.message();
             return;
@@ -75,7 +76,7 @@ class OrderedReports {
             }
             const auto entry = entries.next();
             if (!entry) break;
-            add(std::string(*entry));
+            add(std::string(*entry), std::string(entries.typed(*entry)));
         }
         std::unique_lock<std::mutex> lock(mutex_);
         roomOrStop_.wait(lock, [&] { return held_.empty() && !printing_; });
@@ -85,9 +86,10 @@ class OrderedReports {
     const std::vector<AnalysedDesign>& designs() const { return designs_; }
 
   private:
-    void add(std::string entry) {
+    void add(std::string entry, std::string keys) {
         auto job = std::make_unique<EntryJob>();
         job->entry = std::move(entry);
+        job->keys = std::move(keys);
         EntryJob* raw = job.get();
         {
             const std::lock_guard<std::mutex> lock(mutex_);

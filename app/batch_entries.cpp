@@ -5,8 +5,8 @@
 
 namespace antena {
 
-LineReader::LineReader(StandardInput& in, std::size_t block)
-    : in_(in), buffer_(std::max<std::size_t>(block, 1)) {}
+LineReader::LineReader(StandardInput& in, std::size_t block, std::size_t kept)
+    : in_(in), buffer_(std::max<std::size_t>(block, 1)), kept_(kept) {}
 
 bool LineReader::refill() {
     start_ = end_ = 0;
@@ -26,8 +26,21 @@ bool LineReader::mayWait() const {
     return std::memchr(buffer_.data() + start_, '\n', end_ - start_) == nullptr;
 }
 
+void LineReader::take(const char* from, std::size_t length) {
+    const std::size_t room = kept_ - std::min(kept_, line_.size());
+    if (length > room && !cut_) {
+        // From here the editor sees every key in turn, those kept and all after them.
+        cut_ = true;
+        keys_ = TypedKeys();
+        keys_.type(line_);
+    }
+    line_.append(from, std::min(length, room));
+    if (cut_) keys_.type(std::string_view(from, length));
+}
+
 std::optional<std::string_view> LineReader::next() {
     line_.clear();
+    cut_ = false;
     bool started = false; // some byte of a line was read
     bool entryEnded = false;
     for (;;) {
@@ -39,24 +52,33 @@ std::optional<std::string_view> LineReader::next() {
         started = true;
         if (!entryEnded) {
             const auto* cr = static_cast<const char*>(std::memchr(from, '\r', length));
-            const std::size_t kept = cr ? static_cast<std::size_t>(cr - from) : length;
+            const std::size_t entry = cr ? static_cast<std::size_t>(cr - from) : length;
             // A whole line in the buffer needs no copy.
-            if (lf && line_.empty()) {
+            if (lf && line_.empty() && !cut_ && entry <= kept_) {
                 start_ += length + 1;
-                return std::string_view(from, std::min(kept, longestEntry));
+                return std::string_view(from, entry);
             }
-            line_.append(from, std::min(kept, longestEntry - std::min(longestEntry, line_.size())));
+            take(from, entry);
             entryEnded = cr != nullptr;
         }
         start_ += length;
         if (lf) {
             ++start_;
-            return std::string_view(line_);
+            return entryRead();
         }
     }
     // A line cut short by a failed read is not the line that was sent: it is no entry.
     if (!started || error_ != 0) return std::nullopt;
-    return std::string_view(line_); // the last line, without a line end
+    return entryRead(); // the last line, without a line end
+}
+
+std::string_view LineReader::entryRead() {
+    if (cut_) typed_ = keys_.equivalent();
+    return line_;
+}
+
+std::string_view LineReader::typed(std::string_view entry) const {
+    return cut_ ? std::string_view(typed_) : entry;
 }
 
 std::optional<std::string_view> BatchEntries::next() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/standard_input.h"
+#include "console/keyboard.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -24,12 +25,18 @@ class EntrySource {
     // Once next() has given nothing more: the errno of a read of the input that failed
     // (a closed descriptor, a directory, an I/O error), which ended the entries; 0 if none.
     virtual int readError() const { return 0; }
+    // What the entry next() gave last (`entry`) types into the line editor: the entry itself,
+    // unless only part of its line was kept; then a few keys that leave the editor, and the
+    // screen it echoes on, as the whole line did (TypedKeys::equivalent). Lasts as the entry.
+    virtual std::string_view typed(std::string_view entry) const { return entry; }
 };
 
 // Lines of an input, one entry each. A line ends at LF or at the end of the input; an entry
 // ends at its line's first CR (so a CR before the LF belongs to the line end, and what
-// follows a CR inside a line is dropped, as typing Enter would end the entry there). Bytes
-// of a line beyond `longestEntry` are dropped too: the line editor takes far fewer.
+// follows a CR inside a line is dropped, as typing Enter would end the entry there). Of a
+// longer entry the text keeps its first `longestEntry` bytes (for messages and the CSV), and
+// the rest still goes through the line editor (typed()): the memory stays the same whatever
+// the length of a line.
 // Each read is used as it comes, so that a line from a terminal is an entry as soon as it is
 // typed, and one end-of-file key ends the entries.
 class LineReader final : public EntrySource {
@@ -37,21 +44,33 @@ class LineReader final : public EntrySource {
     static constexpr std::size_t longestEntry = 4096;
     static constexpr std::size_t defaultBlock = 1 << 16;
 
-    // The input must outlive the reader.
-    explicit LineReader(StandardInput& in, std::size_t block = defaultBlock);
+    // The input must outlive the reader. `kept`: the bytes of an entry's text kept (tests
+    // take fewer).
+    explicit LineReader(StandardInput& in, std::size_t block = defaultBlock,
+                        std::size_t kept = longestEntry);
     std::optional<std::string_view> next() override;
     bool mayWait() const override;
     int readError() const override { return error_; }
+    std::string_view typed(std::string_view entry) const override;
 
   private:
     bool refill();
+    // Takes the next piece of the entry (up to its CR), keeping what fits.
+    void take(const char* from, std::size_t length);
+    // The entry taken, once its line has ended.
+    std::string_view entryRead();
 
     StandardInput& in_;
     std::vector<char> buffer_;
     std::size_t start_ = 0, end_ = 0;
+    std::size_t kept_;
     bool ended_ = false;
     int error_ = 0;
     std::string line_;
+    // The entry did not fit: the editor's work on all of it, and the keys that stand for it.
+    bool cut_ = false;
+    TypedKeys keys_;
+    std::string typed_;
 };
 
 // The command line's entries in order; each "-" among them reads the lines of `in` at its
@@ -63,6 +82,9 @@ class BatchEntries final : public EntrySource {
     std::optional<std::string_view> next() override;
     bool mayWait() const override;
     int readError() const override { return readFrom_ ? lines_.readError() : 0; }
+    std::string_view typed(std::string_view entry) const override {
+        return reading_ ? lines_.typed(entry) : entry;
+    }
 
   private:
     const std::vector<std::string_view>& arguments_;

@@ -64,10 +64,12 @@ int run(const CommandLine& cl, CommandHost& host) {
         return finished(out, outcome.allPrinted ? 0 : 1, host);
     }
     case CommandLine::Mode::PrintScreens: {
-        const Settings settings = hostSettings(cl, host);
-        // The host is asked to take colours only when they are wanted.
-        const std::optional<ColorMode> colors =
-            printColors(settings, !settings.noColor && host.outputTakesColors());
+        Settings settings = hostSettings(cl, host);
+        // The host is asked to take colours only when they are wanted, and to describe its
+        // terminal only when the screens go to one in colour (plain text needs nothing of it).
+        const bool toTerminal = !settings.noColor && host.outputTakesColors();
+        if (toTerminal) host.describeTerminal(settings);
+        const std::optional<ColorMode> colors = printColors(settings, toTerminal);
         const std::unique_ptr<FileReader> files = host.dataFiles();
         const std::unique_ptr<StandardInput> input = host.standardInput();
         BatchEntries entries(cl.entries, *input);
@@ -91,7 +93,9 @@ int run(const CommandLine& cl, CommandHost& host) {
     }
     case CommandLine::Mode::Interactive: break;
     }
-    return host.runInteractive(hostSettings(cl, host));
+    Settings settings = hostSettings(cl, host);
+    host.describeTerminal(settings);
+    return host.runInteractive(settings);
 }
 
 } // namespace

@@ -40,11 +40,15 @@ class CommandHost {
     // Standard input, for the entries that "-" stands for; asked for only by the modes that
     // take entries.
     virtual std::unique_ptr<StandardInput> standardInput() = 0;
-    // What the host knows of its terminal and locale (capabilities, character set), into the
-    // settings; --ascii asks for ASCII box drawing. A console that takes UTF-8 has nothing more.
+    // What the host knows of its locale (the character set), into the settings; --ascii asks
+    // for ASCII box drawing. A console that takes UTF-8 has nothing more.
     virtual void describeOutput(Settings& settings, bool asciiDrawing) {
         if (asciiDrawing) settings.charset = OutputCharset::utf8(true);
     }
+    // What the host knows of the terminal the program writes to (its capabilities), into the
+    // settings. Asked only when there is one: for the interactive calculator, and for printed
+    // screens that go to a terminal in colour; never for output to a file, a pipe or a device.
+    virtual void describeTerminal(Settings&) {}
     // The interactive calculator; its exit status.
     virtual int runInteractive(const Settings& settings) = 0;
 };

@@ -39,7 +39,7 @@ int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool 
         const auto next = entries.next();
         if (!next) break;
         const std::string_view entry = *next;
-        const Result<EntryValues> values = reader.read(entry);
+        const Result<EntryValues> values = reader.read(entries.typed(entry));
         Result<void> check = values ? checkBuildSheet(values->frequencyMHz) : values.failure();
         if (!check) {
             // In order with the sheets before it, when both go to the same place.

@@ -156,14 +156,17 @@ constexpr OptionRow options[] = {
      "13,0.005), or perfect",
      {},
      [](std::string_view value, CommandLine& cl, std::string& problem) {
-         if (value == "perfect")
+         // One ground: the last --ground given stands, whichever form each has.
+         if (value == "perfect") {
              cl.analysis.perfectGround = true;
-         else if (auto g = readGround(value); g && g->first == 1 && g->second == 0)
+             cl.analysis.groundEps.reset();
+         } else if (auto g = readGround(value); g && g->first == 1 && g->second == 0) {
              problem = "antena: --ground of dielectric constant 1 and no conductivity reflects "
                        "nothing: that is free space, which --analyze gives without --height";
-         else if (g)
+         } else if (g) {
              cl.analysis.groundEps = g;
-         else
+             cl.analysis.perfectGround = false;
+         } else
              problem = refused("--ground needs EPS,SIGMA (a dielectric constant of 1 or more and "
                                "a conductivity in S/m of 0 or more) or 'perfect'",
                                value);

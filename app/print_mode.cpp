@@ -84,7 +84,7 @@ PrintOutcome printScreens(EntrySource& entries, FileReader& files, std::optional
         const auto given = entries.next();
         if (!given) break;
         EntryRun run(drawing);
-        if (Result<void> shown = run.runScreen(entryAsRead(*given)); !shown) {
+        if (Result<void> shown = run.runScreen(entryAsRead(entries.typed(*given))); !shown) {
             reportFailure(err, *given, shown.message());
             outcome.allPrinted = false;
             continue;
@@ -140,7 +140,7 @@ PrintOutcome printCsv(EntrySource& entries, Output& out, std::FILE* err) {
         const auto given = entries.next();
         if (!given) break;
         const std::string_view entry = entryAsRead(*given);
-        const Result<EntryValues> read = reader.read(entry);
+        const Result<EntryValues> read = reader.read(entries.typed(*given));
         if (!read) {
             // In order with the rows before it, when both go to the same place.
             if (!putRows() || !out.flush()) return outcome;

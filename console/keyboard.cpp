@@ -2,6 +2,7 @@
 
 #include "console/run_errors.h"
 
+#include <algorithm>
 #include <new>
 
 namespace antena {
@@ -17,9 +18,9 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-// Printable bytes are added while there is room, BS and Left erase the last one, Esc all of
-// them; other keys do nothing. `echo` is told what to show: the byte added, or an erasure.
-// False for Enter.
+// The editor's rule for one key, apart from its echo; false for Enter. Printable bytes are
+// added while there is room, BS and Left erase the last one, Esc all of them; other keys do
+// nothing. `echo` is told what to show: the byte added, or an erasure.
 template <class Echo> bool applyKey(StringValue& line, Key key, Echo echo) {
     const std::uint8_t c = key.character;
     if (c == enter) return false;
@@ -44,6 +45,10 @@ template <class Echo> bool applyKey(StringValue& line, Key key, Echo echo) {
 
 void skipBlanks(const StringValue& line, std::size_t& position) {
     while (position < line.size() && isBlank(line[position])) ++position;
+}
+
+Key byteKey(char c) {
+    return Key{static_cast<std::uint8_t>(c), 0};
 }
 
 } // namespace
@@ -104,7 +109,7 @@ void Keyboard::editLine() {
 void editTypedLine(std::string_view bytes, StringValue& line) {
     line.clear();
     for (char c : bytes)
-        if (!applyKey(line, Key{static_cast<std::uint8_t>(c), 0}, [](const char*) {})) break;
+        if (!applyKey(line, byteKey(c), [](const char*) {})) break;
 }
 
 void Keyboard::takeTypedLine(std::string_view bytes) {
@@ -139,6 +144,24 @@ StringValue nextFieldOf(const StringValue& line, std::size_t& position) {
 
 StringValue Keyboard::nextField() {
     return nextFieldOf(line_, position_);
+}
+
+bool TypedKeys::type(std::string_view bytes) {
+    for (char c : bytes) {
+        if (ended_) break;
+        ended_ = !applyKey(line_, byteKey(c), [](const char*) {});
+        longest_ = std::max(longest_, line_.size());
+    }
+    return !ended_;
+}
+
+StringValue TypedKeys::equivalent() const {
+    if (longest_ == line_.size()) return line_;
+    // Each blank's echo is erased again by Esc, as the longer line's characters were.
+    StringValue keys(longest_, ' ');
+    keys += static_cast<char>(escape);
+    keys += line_;
+    return keys;
 }
 
 } // namespace antena

@@ -83,4 +83,24 @@ void editTypedLine(std::string_view bytes, StringValue& line);
 // comma after it.
 StringValue nextFieldOf(const StringValue& line, std::size_t& position);
 
+// Bytes typed as keys (as print mode types an entry) under the line editor's rule, a piece at a
+// time and in constant room however many come: the line they leave, and the longest it was on
+// the way.
+class TypedKeys {
+  public:
+    // Types the bytes up to the first Enter; false once Enter has come (nothing after it is
+    // taken).
+    bool type(std::string_view bytes);
+    const StringValue& line() const { return line_; }
+    // A few keys that leave the editor as every key typed so far did, with its echo, wherever
+    // the longest line fits on the screen: the line itself when it never was longer; otherwise
+    // as many blanks as the longest line, Esc (which erases them all), then the line.
+    StringValue equivalent() const;
+
+  private:
+    StringValue line_;
+    std::size_t longest_ = 0;
+    bool ended_ = false;
+};
+
 } // namespace antena

@@ -72,6 +72,7 @@ class EditionRunner::Edition final : private SoundListener {
         return program_.endedOnError() ? 1 : 0;
     }
     const TextScreen& screen() const { return program_.screen(); }
+    Keyboard& keyboard() { return program_.keyboard(); }
 
   private:
     // The screen is brought up to date whenever the program is about to wait for the sound.
@@ -107,6 +108,10 @@ int EditionRunner::run() {
 
 const TextScreen* EditionRunner::screen() const {
     return edition_ != nullptr ? &edition_->screen() : nullptr;
+}
+
+const Keyboard* EditionRunner::keyboard() const {
+    return edition_ != nullptr ? &edition_->keyboard() : nullptr;
 }
 
 } // namespace antena

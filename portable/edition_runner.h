@@ -46,6 +46,8 @@ class EditionRunner {
     // The running program's screen; null before the run starts and when it could not start.
     // It stays until the runner goes.
     const TextScreen* screen() const;
+    // The running program's keyboard (its last typed line); null as the screen is.
+    const Keyboard* keyboard() const;
 
   private:
     class Edition;

@@ -12,8 +12,16 @@ void appendHex(std::string& out, std::uint8_t byte) {
     out += digits[byte & 0x0F];
 }
 
-// The length of the well-formed UTF-8 character at the start of text that is no C1 control,
-// or 0.
+// The marks that reorder the text around them on a terminal that follows the bidirectional
+// algorithm (embeddings, overrides, isolates, the direction marks), so that a quoted entry
+// could show other than what it holds.
+bool isBidirectionalControl(std::uint32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// The length of the well-formed UTF-8 character at the start of text that is no C1 control
+// and no bidirectional control, or 0.
 std::size_t printableUtf8Length(std::string_view text) {
     auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     std::uint8_t lead = at(0);
@@ -37,6 +45,9 @@ std::size_t printableUtf8Length(std::string_view text) {
     for (std::size_t i = 2; i < length; ++i)
         if (at(i) < 0x80 || at(i) > 0xBF) return 0;
     if (lead == 0xC2 && at(1) <= 0x9F) return 0; // U+0080-U+009F: C1 controls
+    std::uint32_t c = lead & (0x7Fu >> length);
+    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (at(i) & 0x3Fu);
+    if (isBidirectionalControl(c)) return 0;
     return length;
 }
 

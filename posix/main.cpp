@@ -45,11 +45,13 @@ class PosixHost final : public CommandHost {
         return std::make_unique<DescriptorInput>();
     }
     void describeOutput(Settings& settings, bool asciiDrawing) override {
+        settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
+    }
+    void describeTerminal(Settings& settings) override {
         const TerminalCapabilities terminal =
             readTerminalCapabilities(term_ ? term_->c_str() : nullptr);
         settings.cursorAddressing = terminal.cursorAddressing;
         settings.terminalColors = terminal.colors;
-        settings.charset = outputCharsetFor(localeCodeset(), asciiDrawing);
     }
     int runInteractive(const Settings& settings) override {
         return runTerminalEdition(settings, term_);

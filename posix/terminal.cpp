@@ -4,6 +4,7 @@
 #include "posix/terminal_signals.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,17 +111,34 @@ void Terminal::write(const std::string& bytes, bool updateRestoreBytes) {
     if (updateRestoreBytes) prepareRestoreBytes();
 }
 
-// The bytes a signal handler writes: attributes reset, cursor shown at the screen's cursor.
+namespace {
+
+template <std::size_t N>
+void keep(std::array<char, N>& to, std::size_t& length, const std::string& bytes) {
+    length = std::min(bytes.size(), to.size());
+    std::memcpy(to.data(), bytes.data(), length);
+}
+
+} // namespace
+
+// The bytes a signal handler writes: attributes reset, the cursor shown at the screen's cursor
+// (a stop; the orderly end), or for a signal that ends the program at column 1 of the line
+// below the screen (a line feed from column 1 of its last row, which scrolls a terminal of 25
+// rows or fewer by one), so that the shell's prompt does not land in the drawing. Where the
+// companion program left the cursor, it stays for both.
 void Terminal::prepareRestoreBytes() {
-    std::string bytes = "\x1b[0m";
+    std::string bytes = "\x1b[0m", ending = bytes;
     if (screen_ && !cursorLeftToCompanion_) {
         int row = std::min(screen_->cursorRow(), visibleRows());
         appendCursorMove(bytes, row, screen_->cursorColumn());
+        appendCursorMove(ending, visibleRows(), 1);
+        ending += '\n'; // from column 1, with or without the terminal's CR before it
     }
     bytes += "\x1b[?25h";
+    ending += "\x1b[?25h";
     TerminalShared& s = *shared_;
-    s.restoreLength = std::min(bytes.size(), s.restoreBytes.size());
-    std::memcpy(s.restoreBytes.data(), bytes.data(), s.restoreLength);
+    keep(s.restoreBytes, s.restoreLength, bytes);
+    keep(s.endingBytes, s.endingLength, ending);
 }
 
 void Terminal::ringBell() {

@@ -70,7 +70,10 @@ void giveBackAndAct(TerminalShared& s, int sig) {
         const long long deadline = nowMilliseconds() + restoreMilliseconds;
         // A frame stopped inside an escape sequence: CAN ends it before anything else.
         if (s.frameCut.exchange(false)) writeUntil(s.tty, "\x18", 1, deadline);
-        writeUntil(s.tty, s.restoreBytes.data(), s.restoreLength, deadline);
+        if (sig == SIGTSTP)
+            writeUntil(s.tty, s.restoreBytes.data(), s.restoreLength, deadline);
+        else
+            writeUntil(s.tty, s.endingBytes.data(), s.endingLength, deadline);
         tcsetattr(s.tty, TCSANOW, &s.saved);
     }
     if (sig != SIGTSTP) showHeldErrors(s, nowMilliseconds() + giveBackMilliseconds);

@@ -63,9 +63,14 @@ struct TerminalShared {
     std::atomic<bool> frameCut{false};
     // The program has the terminal (not handed over, not restored).
     std::atomic<bool> rawMode{false};
-    // Written by a handler: attributes reset, the cursor shown where the screen has it.
+    // Written by a handler: attributes reset, the cursor shown where the screen has it (for
+    // a stop, and the orderly end)...
     std::array<char, 64> restoreBytes{};
     std::size_t restoreLength = 0;
+    // ...or, for a signal that ends the program, at the start of the line below the screen,
+    // so that what the shell writes next starts on a line of its own.
+    std::array<char, 64> endingBytes{};
+    std::size_t endingLength = 0;
     // Standard error while it is held: the file that takes it, and the real one (-1: not held).
     std::atomic<int> heldErrors{-1};
     int realStandardError = -1;

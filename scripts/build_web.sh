@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the web edition into build-web/site: a static folder (page, script, two WebAssembly
+# Builds the web edition into build-web/site: a static folder (page, scripts, two WebAssembly
 # modules, font, drawing, and the simulator nec2c as a third module with its worker) that any
 # static web server can serve as it is. The native tree in build/ provides the font converter;
 # nec2c's Debian source is fetched once (scripts/nec2c_source.sh).
@@ -37,16 +37,3 @@ if ! emcmake cmake -S "$top" -B "$web" -G Ninja -DANTENA_FONT_TOOL="$top/build/t
     echo "web build failed in $web" >&2
     exit 1
 fi
-# The offline copy's version and file list: a new build is a new version. The simulator's
-# files count for the version but are not on the list: the first visit never fetches them.
-site=$web/site
-mapfile -t files < <(cd "$site" && find . -maxdepth 1 -type f ! -name sw.js ! -name site-version.js \
-    ! -name '*.png' ! -name '*.new' -printf '%f\n' | LC_ALL=C sort)
-version=$(cd "$site" && cat "${files[@]}" | sha256sum | cut -c1-16)
-mapfile -t files < <(printf '%s\n' "${files[@]}" | grep -v '^nec2c' || true)
-{
-    echo "// Written by the build: the site's version and files, for the offline copy."
-    echo "self.siteVersion = '$version';"
-    printf "self.siteFiles = [%s];\n" "$(printf "'%s', " "${files[@]}" | sed 's/, $//')"
-} >"$site/site-version.js.new"
-mv "$site/site-version.js.new" "$site/site-version.js"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (Clang) in build-fuzz/ and runs each for SECONDS (default 60),
 # or only the TARGETs named: key_decoder number_field screen_image line_editor command_line
-# nec_output line_reader.
+# nec_output line_reader csv_entry.
 #   scripts/fuzz.sh 3600               # an hour each
 #   scripts/fuzz.sh 600 screen_image   # ten minutes of one
 # The corpus grows in build-fuzz/corpus/TARGET, seeded from tests/fuzz/corpus/TARGET; a
@@ -17,7 +17,8 @@ install_missing
 
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-all=(key_decoder number_field screen_image line_editor command_line nec_output line_reader)
+all=(key_decoder number_field screen_image line_editor command_line nec_output line_reader
+    csv_entry)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

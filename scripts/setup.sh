@@ -11,8 +11,9 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libasound2-dev nec2c)
 packages=("${run_packages[@]}" clang libgtest-dev libgmock-dev libbenchmark-dev tmux python3)
 packages+=(clang-format-14 clang-tidy-14 libclang-rt-14-dev) # format, tidy and race checks
 packages+=(valgrind clang-14) # the renderer under valgrind; libFuzzer targets
-packages+=(libncurses-dev ncurses-bin) # bench/: the ncurses peer and its terminal description
-packages+=(libncurses-dev) # term.h and libtinfo: the terminal's capabilities from terminfo
+# bench/: the ncurses peer and its terminal description; tests: tic and infocmp, whose
+# descriptions the program's own reading of terminfo is checked against
+packages+=(libncurses-dev ncurses-bin)
 packages+=(locales bash-completion zsh fish) # tests: a Latin-1 locale made by localedef; completions
 packages+=(dpkg-dev) # dpkg-source: nec2c's source package checked and unpacked (nec2c_source.sh)
 # The Debian package and its check: lintian, the man page's tools, the package tools.
@@ -23,6 +24,7 @@ windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 googletest tmux python3
 arm64_packages=(g++-aarch64-linux-gnu qemu-user googletest)
 # The web edition: its compiler, the browser its tests drive, and the font of its console.
 web_packages=(emscripten chromium xfonts-terminus gzip)
+web_packages+=(poppler-utils fonts-dejavu-core) # the printed page read back as text, in the font it prints with
 
 # install_packages PACKAGE...: those not yet installed.
 install_packages() {

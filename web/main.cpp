@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -70,6 +71,17 @@ EMSCRIPTEN_KEEPALIVE void antena_add_file(const char* name, const std::uint8_t* 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* antena_cell_storage() {
     const antena::TextScreen* screen = antena::shown != nullptr ? antena::shown->screen() : nullptr;
     return screen != nullptr ? screen->storage().data() : nullptr;
+}
+
+// The line last typed, as the program took it: its bytes up to `most`, how many written.
+EMSCRIPTEN_KEEPALIVE int antena_typed_line(char* out, int most) {
+    const antena::Keyboard* keyboard =
+        antena::shown != nullptr ? antena::shown->keyboard() : nullptr;
+    if (keyboard == nullptr || most <= 0) return 0;
+    const antena::StringValue& line = keyboard->typedLine();
+    const std::size_t n = std::min(line.size(), static_cast<std::size_t>(most));
+    std::copy_n(line.begin(), n, out);
+    return static_cast<int>(n);
 }
 }
 

@@ -1,6 +1,8 @@
-// The Windows edition's entry: the command-line program on the console, files beside the
-// executable and the command interpreter; standard output in UTF-8 for the whole run.
+// The Windows edition's entry: the command-line program on the console, its arguments as
+// typed, files beside the executable and the command interpreter; standard output in UTF-8
+// for the whole run.
 #include "app/command_front.h"
+#include "windows/arguments.h"
 #include "windows/console_output.h"
 #include "windows/console_ownership.h"
 #include "windows/files.h"
@@ -8,6 +10,9 @@
 #include "windows/windows_edition.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace antena {
 namespace {
@@ -40,11 +45,14 @@ class WindowsHost final : public CommandHost {
 } // namespace
 } // namespace antena
 
-int main(int argc, char** argv) {
+// The wide entry point: the arguments as typed, not as the ANSI code page can hold them.
+int wmain(int argc, wchar_t** argv) {
     int status = 0;
     {
+        const std::vector<std::string> arguments = antena::utf8Arguments(argc, argv);
         antena::WindowsHost host;
-        status = antena::runCommandLine(std::vector<std::string_view>(argv + 1, argv + argc), host);
+        status = antena::runCommandLine(
+            std::vector<std::string_view>(arguments.begin(), arguments.end()), host);
     }
     // Started by a double click, the window would close before the last lines are read.
     std::fflush(stdout);

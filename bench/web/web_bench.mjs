@@ -1,22 +1,30 @@
-// The web edition in headless Chromium beside a static page that shows the same first
-// screen from a pre-rendered image, in the same run, at a desktop and a phone size:
-//   - bytes of the first visit, as served and gzip-compressed (-9): up to the first full
-//     screen, and with the offline copy the service worker then keeps;
-//   - navigation to the first full screen painted (the frame after the prompt is drawn);
-//   - a key event to its echo drawn on the canvas, and to the frame that paints it.
-// The web edition with sound (the default) and muted (?mute). Prints min / median / max and
-// the ratio of the medians to the static page's. Nothing here passes or fails.
+// The web edition in headless Chromium beside its floor, a static page that shows the same
+// 25 rows of the first screen as text in a <pre>, in the same run, at a desktop size and a
+// phone's, every visit in a fresh browser context (nothing cached, no offline copy):
+//   - navigation to the first full screen painted: the browser's own time of its first paint
+//     with content (first-contentful-paint), where the page's first screen was drawn before
+//     it (its mark, antena:first-screen, comes first; else the frame after the mark);
+//   - navigation to the animation frame after the first screen is in (the page's mark, the
+//     floor's <pre> parsed): this leaves out the floor's own style, layout and paint, which
+//     come after it in that frame, and counts the page's, which come before;
+//   - a key to its echo drawn and to the frame that paints it (the floor writes the key's
+//     character into its <pre>);
+//   - the first visit's bytes, as served and gzip -9: up to the first full screen, and with
+//     the offline copy the service worker then keeps.
+// The page with sound (the default), muted (?mute) and without Web Audio. Prints min /
+// median / max and the ratio of each median to the floor's. Nothing here passes or fails.
 //
 //   node bench/web/web_bench.mjs [SITE_DIR] [RUNS]     (after scripts/build_web.sh and
-//                                                       npm ci in tests/web)
+//                                                       npm ci in tests/web; RUNS: 10)
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { serve, launch } from '../../tests/web/harness.mjs';
+import { serve, launchBrowser } from '../../tests/web/harness.mjs';
 
 const site = resolve(process.argv[2] || 'build-web/site');
-const runs = Number(process.argv[3] || 15);
+const runs = Number(process.argv[3] || 10);
 const keyPresses = 20;
 
 const stats = values => {
@@ -26,195 +34,186 @@ const stats = values => {
 };
 const fmt = x => x.toFixed(2).padStart(8);
 
-// The static peer: the first screen and the screen after the echo, pre-rendered from the
-// page's own canvas; a key copies the echoed cell's pixels from the second image.
-const staticPage = `<!doctype html>
-<html lang="es"><head><meta charset="utf-8"><title>antena (static)</title>
-<style>html,body{margin:0;height:100%;background:#000}main{display:flex;align-items:center;
-justify-content:center;min-height:100%}canvas{image-rendering:pixelated}</style>
-</head><body><main><canvas id="c"></canvas></main><script>
-const canvas = document.getElementById('c'), c = canvas.getContext('2d');
-const load = src => { const i = new Image(); i.src = src; return i.decode().then(() => i); };
-window.bench = { presents: 0 };
-Promise.all([load('first.png'), load('echo.png')]).then(([first, echo]) => {
-  canvas.width = first.width;
-  canvas.height = first.height;
-  canvas.style.width = first.width / devicePixelRatio + 'px';
-  const cw = first.width / 80, ch = first.height / 25;
-  c.drawImage(first, 0, 0);
-  requestAnimationFrame(() => { window.bench.firstFrame = performance.now(); });
-  let shown = false;
-  document.addEventListener('keydown', e => {
+// The floor: the page's own first screen (the build's copy of it, in the page) as 25 rows of
+// text.
+const { codePage437 } = await import(pathToFileURL(join(site, 'codepage.js')).href);
+const cells = Buffer.from(/antenaFirstScreen = \{\s*cells: '([^']*)'/.exec(readFileSync(join(site, 'index.html'), 'utf8'))[1], 'base64');
+const rows = Array.from({ length: 25 }, (_, r) => Array.from({ length: 80 },
+    (_, c) => String.fromCodePoint(codePage437[cells[2 * (r * 80 + c)]])).join(''));
+const escape = text => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+const floorPage = `<!doctype html>
+<html lang="es"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>antena (static)</title>
+<style>html,body{margin:0;background:#000;color:#5ff}pre{margin:0;font:16px/1.25 monospace}</style>
+</head><body><pre id="p">${rows.map(escape).join('\n')}</pre><script>
+window.bench = { echoes: [], drawn: [] };
+requestAnimationFrame(() => { window.bench.firstFrame = performance.now(); });
+new PerformanceObserver(list => {
+    for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') window.bench.painted = e.startTime;
+}).observe({ type: 'paint', buffered: true });
+const pre = document.getElementById('p'), text = pre.firstChild, at = ${18 * 81 + 71};
+document.addEventListener('keydown', e => {
     const t = e.timeStamp;
-    c.drawImage(shown ? first : echo, 71 * cw, 18 * ch, cw, ch, 71 * cw, 18 * ch, cw, ch);
-    window.bench.drawn = (window.bench.drawn || []).concat(performance.now() - t);
-    shown = !shown;
-    requestAnimationFrame(() => { window.bench.echoes = (window.bench.echoes || []).concat(performance.now() - t); });
-  });
+    text.replaceData(at, 1, e.key.length === 1 ? e.key : ' ');
+    window.bench.drawn.push(performance.now() - t);
+    requestAnimationFrame(() => window.bench.echoes.push(performance.now() - t));
 });
 </script></body></html>`;
 
-
 const sizes = [
     { name: 'desktop 1366x768@1', width: 1366, height: 768, dpr: 1, mobile: false },
-    { name: 'phone 844x390@3', width: 844, height: 390, dpr: 3, mobile: true },
+    { name: 'phone 412x915@2.625', width: 412, height: 915, dpr: 2.625, mobile: true },
 ];
 
-async function newPage(size) {
-    const page = await browser.context.newPage();
-    const session = await page.context().newCDPSession(page);
-    await session.send('Emulation.setDeviceMetricsOverride',
-        { width: size.width, height: size.height, deviceScaleFactor: size.dpr, mobile: size.mobile });
-    if (size.mobile) await session.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
-    return page;
+const browser = await launchBrowser();
+
+// A visit in a context of its own, at the size.
+async function visit(size, init) {
+    const context = await browser.newContext({
+        viewport: { width: size.width, height: size.height }, deviceScaleFactor: size.dpr,
+        isMobile: size.mobile, hasTouch: size.mobile, locale: 'es-ES',
+    });
+    if (init) await context.addInitScript(init);
+    const page = await context.newPage();
+    return { context, page };
 }
 
-const browser = await launch();
-const web = await serve(site);
-// The page's own hooks: the first full screen is the first one drawn, its paint the next
-// animation frame; an echo is the present that follows a key, painted at the next frame.
-async function instrument(page) {
-    await page.addInitScript(() => {
-        window.bench = { echoes: [], drawn: [] };
-        let keyAt = null;
-        document.addEventListener('keydown', e => { keyAt = e.timeStamp; }, true);
-        const watch = () => {
-            const hooks = window.antena;
-            if (!hooks) { setTimeout(watch, 0); return; }
+// The page's own hooks: its first full screen is the one it marks when drawn, the frame after
+// it; an echo is the present that follows a key, painted at the next frame.
+function instrument() {
+    window.bench = { echoes: [], drawn: [] };
+    let keyAt = null;
+    document.addEventListener('keydown', e => { keyAt = e.timeStamp; }, true);
+    new PerformanceObserver(list => {
+        const mark = list.getEntries().find(e => e.name === 'antena:first-screen');
+        if (mark && window.bench.firstFrame === undefined) {
+            window.bench.marked = mark.startTime;
+            requestAnimationFrame(() => { window.bench.firstFrame ??= performance.now(); });
+        }
+    }).observe({ type: 'mark', buffered: true });
+    new PerformanceObserver(list => {
+        for (const e of list.getEntries()) if (e.name === 'first-contentful-paint') window.bench.fcp = e.startTime;
+    }).observe({ type: 'paint', buffered: true });
+    // The first paint shows the whole first screen when the screen was drawn before it.
+    const settle = () => {
+        const b = window.bench;
+        if (b.fcp === undefined || b.firstFrame === undefined) { setTimeout(settle, 5); return; }
+        b.painted = b.marked < b.fcp ? b.fcp : b.firstFrame;
+    };
+    settle();
+    const watch = () => {
+        const hooks = window.antena;
+        if (!hooks?.firstShown) { setTimeout(watch, 0); return; }
+        const listen = () => {
+            if (!hooks.presentListeners) { setTimeout(listen, 1); return; }
             hooks.presentListeners.push(() => {
-                // The first full screen: the drawing and the prompt under it.
-                const cells = hooks.cells();
-                const full = cells !== null && cells[2 * (18 * 80 + 49)] === 0x46; // 'F'recuencia
-                if (full && window.bench.firstFrame === undefined && window.bench.firstPending === undefined) {
-                    window.bench.firstPending = true;
-                    requestAnimationFrame(() => { window.bench.firstFrame = performance.now(); });
-                }
-                if (keyAt !== null) {
-                    const t = keyAt;
-                    keyAt = null;
-                    window.bench.drawn.push(performance.now() - t);
-                    requestAnimationFrame(() => window.bench.echoes.push(performance.now() - t));
-                }
+                if (keyAt === null) return;
+                const t = keyAt;
+                keyAt = null;
+                window.bench.drawn.push(performance.now() - t);
+                requestAnimationFrame(() => window.bench.echoes.push(performance.now() - t));
             });
         };
-        watch();
-    });
+        listen();
+    };
+    watch();
 }
+const noAudio = () => { delete window.AudioContext; };
+
+const web = await serve(site);
+const work = mkdtempSync(join(tmpdir(), 'antena-floor-'));
+writeFileSync(join(work, 'index.html'), floorPage);
+const floor = await serve(work);
 
 try {
+    const variants = [
+        ['web', web, '', [instrument]],
+        ['muted', web, '?mute', [instrument]],
+        ['no audio', web, '', [instrument, noAudio]],
+        ['<pre>', floor, '', []],
+    ];
     const results = {};
     for (const size of sizes) {
-        // Pre-render the peer's images from the page itself, at this size.
-        const work = mkdtempSync(join(tmpdir(), 'antena-static-'));
-        {
-            const page = await newPage(size);
-            await instrument(page);
-            await page.goto(web.url + '?no-offline&mute');
-            await page.waitForFunction(() => window.bench.firstFrame !== undefined);
-            const shot = () => page.evaluate(() => document.getElementById('cells').toDataURL('image/png'));
-            const first = await shot();
-            await page.keyboard.press('1');
-            await page.waitForFunction(() => window.bench.echoes.length === 1);
-            const echo = await shot();
-            for (const [name, url] of [['first.png', first], ['echo.png', echo]])
-                writeFileSync(join(work, name), Buffer.from(url.split(',')[1], 'base64'));
-            writeFileSync(join(work, 'index.html'), staticPage);
-            await page.close();
-        }
-        const peer = await serve(work);
-
-        // The first visit's bytes: what the page fetched up to its first full screen, and
-        // what the service worker then keeps for starting offline.
+        // The first visit's bytes: what it fetched up to its first full screen, and what the
+        // service worker then keeps for starting offline.
         const bytes = {};
-        for (const [name, server, query] of [['web', web, ''], ['muted', web, '?mute'], ['static', peer, '']]) {
-            const page = await newPage(size);
-            if (server === web) await instrument(page);
-            const served = server.stats.bytes;
+        for (const [name, server, query, inits] of [variants[0], variants[1], variants[3]]) {
+            const { context, page } = await visit(size, null);
+            for (const init of inits) await context.addInitScript(init);
             const fetched = [];
-            page.on('requestfinished', request => {
-                const path = new URL(request.url()).pathname.replace(/^\//, '') || 'index.html';
-                fetched.push({ path, at: Date.now() });
-            });
+            page.on('requestfinished', request => fetched.push(new URL(request.url()).pathname.replace(/^\//, '') || 'index.html'));
             await page.goto(server.url + query);
             await page.waitForFunction(() => window.bench && window.bench.firstFrame !== undefined);
-            const shown = Date.now();
-            const files = () => [...new Set(fetched.map(f => f.path))];
-            const first = files();
+            const first = [...new Set(fetched)];
+            let kept = first;
             if (server === web) {
                 await page.evaluate(() => navigator.serviceWorker.ready);
-                await page.waitForTimeout(200);
+                await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+                kept = [...new Set([...first, ...fetched, ...await page.evaluate(async () => {
+                    const names = [];
+                    for (const cacheName of await caches.keys())
+                        for (const request of await (await caches.open(cacheName)).keys())
+                            names.push(new URL(request.url).pathname.replace(/^\//, '') || 'index.html');
+                    return names;
+                })])];
             }
             const root = server === web ? site : work;
             const sum = list => list.reduce((t, f) => {
                 const body = readFileSync(join(root, f));
                 return { plain: t.plain + body.length, gzip: t.gzip + gzipSync(body, { level: 9 }).length };
             }, { plain: 0, gzip: 0 });
-            // The offline copy: every file the service worker keeps, fetched by it.
-            const kept = server === web
-                ? [...new Set([...first, 'sw.js', 'site-version.js', ...await page.evaluate(async () => {
-                    const names = [];
-                    for (const cacheName of await caches.keys())
-                        for (const request of await (await caches.open(cacheName)).keys())
-                            names.push(new URL(request.url).pathname.replace(/^\//, '') || 'index.html');
-                    return names;
-                })])]
-                : first;
-            bytes[name] = { first: sum(first), all: sum(kept), requests: first.length, total: kept.length,
-                served: server.stats.bytes - served };
-            if (server === web) {
-                await page.evaluate(async () => {
-                    for (const r of await navigator.serviceWorker.getRegistrations()) await r.unregister();
-                    for (const n of await caches.keys()) await caches.delete(n);
-                });
-            }
-            await page.close();
+            bytes[name] = { first: sum(first), all: sum(kept), requests: first.length, total: kept.length };
+            await context.close();
         }
 
-        const variants = [['web', web, '?no-offline'], ['muted', web, '?no-offline&mute'], ['static', peer, '']];
         const timing = {};
-        for (const [name] of variants) timing[name] = { first: [], echo: [], drawn: [] };
+        for (const [name] of variants) timing[name] = { painted: [], first: [], echo: [], drawn: [] };
         for (let run = 0; run < runs; ++run) {
-            for (const [name, server, query] of variants) {
-                const page = await newPage(size);
-                if (server === web) await instrument(page);
-                await page.goto(server.url + query);
-                await page.waitForFunction(() => window.bench && window.bench.firstFrame !== undefined);
+            for (const [name, server, query, inits] of variants) {
+                const { context, page } = await visit(size, null);
+                for (const init of inits) await context.addInitScript(init);
+                await page.goto(server.url + (server === web ? `?no-offline${query.replace('?', '&')}` : ''));
+                await page.waitForFunction(() => window.bench && window.bench.firstFrame !== undefined &&
+                    window.bench.painted !== undefined);
                 timing[name].first.push(await page.evaluate(() => window.bench.firstFrame));
+                timing[name].painted.push(await page.evaluate(() => window.bench.painted));
+                if (server === web) await page.waitForFunction(() => window.antena.presents > 0);
                 for (let k = 0; k < keyPresses; ++k) {
                     await page.keyboard.press(k % 2 === 0 ? '1' : 'Backspace');
-                    await page.waitForFunction(n => window.bench.echoes && window.bench.echoes.length >= n, k + 1);
+                    await page.waitForFunction(n => window.bench.echoes.length >= n, k + 1)
+                        .catch(error => { throw new Error(`${name} at ${size.name}: ${error.message}`); });
                 }
                 timing[name].echo.push(...await page.evaluate(() => window.bench.echoes));
                 timing[name].drawn.push(...await page.evaluate(() => window.bench.drawn));
-                await page.close();
+                await context.close();
             }
         }
-        peer.close();
-        rmSync(work, { recursive: true, force: true });
         results[size.name] = { bytes, timing };
     }
 
-    console.log(`web edition vs static pre-rendered page, headless Chromium, ${runs} visits each`);
+    console.log(`web edition beside a static <pre> page of the same 25 rows, headless Chromium, ${runs} fresh visits each`);
     for (const size of sizes) {
         const { bytes, timing } = results[size.name];
         console.log(`\n${size.name}`);
-        console.log(`first visit bytes (files as served / gzip -9)   to first full screen      with the offline copy   bytes served in all`);
-        for (const name of ['web', 'muted', 'static']) {
+        console.log('first visit bytes (as served / gzip -9)     to first full screen      with the offline copy');
+        for (const name of Object.keys(bytes)) {
             const b = bytes[name];
             console.log(`  ${name.padEnd(8)} ${String(b.requests).padStart(3)} files ${String(b.first.plain).padStart(8)} / ${String(b.first.gzip).padStart(7)}` +
-                `   ${String(b.total).padStart(3)} files ${String(b.all.plain).padStart(8)} / ${String(b.all.gzip).padStart(7)}   ${String(b.served).padStart(8)}`);
+                `   ${String(b.total).padStart(3)} files ${String(b.all.plain).padStart(8)} / ${String(b.all.gzip).padStart(7)}`);
         }
-        console.log(`  web / static gzip to first full screen: ${(bytes.web.first.gzip / bytes.static.first.gzip).toFixed(2)}`);
-        console.log(`${''.padEnd(42)}     min   median      max   median / static`);
-        for (const [what, key] of [['navigation to first full screen ms', 'first'], ['key to echo drawn ms', 'drawn'], ['key to echo painted ms', 'echo']]) {
-            const floor = stats(timing.static[key]).median;
-            for (const name of ['web', 'muted', 'static']) {
+        console.log(`${''.padEnd(42)}     min   median      max   median / <pre>`);
+        for (const [what, key] of [['first full screen painted ms', 'painted'], ['frame after first screen ms', 'first'],
+            ['key to echo drawn ms', 'drawn'], ['key to echo painted ms', 'echo']]) {
+            const base = stats(timing['<pre>'][key]).median;
+            for (const name of Object.keys(timing)) {
                 const v = stats(timing[name][key]);
-                console.log(`${(name === 'web' ? what : '').padEnd(34)} ${name.padStart(7)} ${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}   ${(v.median / floor).toFixed(2)}`);
+                console.log(`${(name === 'web' ? what : '').padEnd(34)} ${name.padStart(8)} ${fmt(v.min)} ${fmt(v.median)} ${fmt(v.max)}   ${(v.median / base).toFixed(2)}`);
             }
         }
     }
 } finally {
     web.close();
+    floor.close();
+    rmSync(work, { recursive: true, force: true });
     await browser.close();
 }

@@ -9,6 +9,7 @@ usage: batch_input_test.py ANTENA SOURCE_DIR
 
 import os
 import select
+import shutil
 import subprocess
 import sys
 import time
@@ -114,6 +115,55 @@ for args, first, second in ((["--csv", "-"], b"\n14.2,14.2,", b"\n7,7,"),
     check(status == 0, "%s: status %s" % (args, status))
     read_until(master, b"\0", 0.2)
     os.close(master)
+
+# Lines longer than the 4096 bytes kept of an entry's text: each goes whole through the line
+# editor, so that it reads as the same text given as an argument does (Esc, Backspace and the
+# entry's CR after byte 4096 still act), in every batch mode.
+case("long lines against the same text as arguments")
+ones = b"1" * 5000
+texts = [
+    ones + b"\x1b14.2",
+    ones + b"\b" * 255 + b"7.1",
+    b"9" * 4500 + b"\x1b21.2\r\x1b3",
+    b"\x01" * 5000 + b"28.5",  # a byte the editor drops (an argument holds no NUL)
+    b"5" * 4096 + b"\x1b3.5",
+    b"2" * 100000 + b"\x1b" + b"\b" * 3000 + b"50",
+]
+def values(row):
+    return row.rsplit(b",", 10)[1:]
+
+
+modes = [(["--csv"], values), ([], None), (["--build-sheet"], None),
+         (["--build-sheet", "--csv"], lambda row: row.rsplit(b",", 4)[1:])]
+if shutil.which("nec2c"):
+    modes.append((["--analyze", "--csv"], lambda row: row.rsplit(b",", 25)[1:]))
+for args, columns in modes:
+    name = " ".join(args) or "screens"
+    from_input = subprocess.run([binary, *args, "-"], input=b"\n".join(texts) + b"\n",
+                                capture_output=True, env=env())
+    from_arguments = subprocess.run([binary, *args, "--", *texts], capture_output=True, env=env())
+    check(from_input.returncode == 0 and from_arguments.returncode == 0,
+          "long lines, %s: status %s and %s, %r" % (name, from_input.returncode,
+                                                    from_arguments.returncode,
+                                                    from_input.stderr[-300:]))
+    if columns is None:
+        lines = 25 * len(texts) if not args else 11 * len(texts) - 1
+        check(from_input.stdout == from_arguments.stdout and
+              from_input.stdout.count(b"\n") == lines,
+              "long lines, %s: output differs from the arguments'" % name)
+        continue
+    rows_in = from_input.stdout.split(b"\n")
+    rows_arg = from_arguments.stdout.split(b"\n")
+    check(len(rows_in) == len(rows_arg) and
+          [columns(r) for r in rows_in[1:]] == [columns(r) for r in rows_arg[1:]],
+          "long lines, %s: figures differ from the arguments': %r" %
+          (name, [columns(r)[:2] for r in rows_in[1:]]))
+    if args != ["--build-sheet", "--csv"]:
+        designs = [columns(r)[0] for r in rows_in[1:-1]]
+        if args == ["--analyze", "--csv"]:
+            designs = [d for k, d in enumerate(designs) if k == 0 or d != designs[k - 1]]
+        check(designs == [b"14.2", b"7.1", b"21.2", b"28.5", b"3.5", b"50"],
+              "long lines, %s: frequencies %r" % (name, designs))
 
 if failures:
     print("batch input: %d failed" % len(failures), file=sys.stderr)

@@ -43,16 +43,60 @@ suspend_and_resume() {
     keys C-c
 }
 
+# After an ending signal the screen stays, and the cursor is shown at the start of the line
+# below it, where the shell goes on: on 25 rows a line end from the last one scrolls the
+# screen up by one (the prompt's row 19 is then row 18). below_the_screen [WORD]: the shell's
+# job message with WORD (Quit, Terminated, Hangup) starts at column 1 of that line, below
+# the drawing, scrolling it further.
+below_the_screen() {
+    expect_cursor 1 25 1
+    local prompt=0 r
+    for r in $(seq 1 25); do
+        [ "$(row "$r" | cut -c 50-71)" = "Frecuencia en Mhz...? " ] && prompt=$r
+    done
+    [ "$prompt" -gt 0 ] || fail "the screen's prompt row is gone"
+    if [ $# -eq 0 ]; then
+        [ "$prompt" = 18 ] || fail "the prompt on row $prompt, not 18"
+        return
+    fi
+    local below=$((prompt + 7))
+    [ "$(screen_text | sed -n "1,$((below - 1))p" | grep -c -- "$1")" = 0 ] ||
+        fail "'$1' written into the screen"
+    [ "$(row "$below" | cut -c 1)" != " " ] || fail "row $below (below the screen) is blank"
+    screen_text | sed -n "${below},\$p" | tr -d '\n' | grep -q -- "$1" ||
+        fail "no '$1' below the screen"
+}
+
 run_case suspend suspend_and_resume
 pgrep -f "$exe" >/dev/null && fail "still running after Ctrl-C"
+expect_cursor 1 25 1
+expect_row 20 37 "17.352  m"
 run_case ctrl-c ctrl_c
 [ "$(cat "$work/status")" = 130 ] || fail "Ctrl-C status"
+below_the_screen
 run_case ctrl-backslash ctrl_backslash
 [ "$(cat "$work/status")" = 131 ] || fail "Ctrl-\\ status"
+below_the_screen Quit
 run_case sigterm terminate
 [ "$(cat "$work/status")" = 143 ] || fail "SIGTERM status"
+below_the_screen Terminated
 run_case sighup hang_up
 [ "$(cat "$work/status")" = 129 ] || fail "SIGHUP status"
+below_the_screen Hangup
+
+# On a taller terminal nothing scrolls: the screen stays as it was, the cursor on row 26.
+taller_then_ctrl_c() {
+    tmux -L "$sock" resize-window -t e2e -x 80 -y 30
+    wait_for "Frecuencia en Mhz...?"
+    sleep 0.3 # the repaint after the resize
+    keys 1 4 . 2 Enter
+    wait_for "17.352  m"
+    keys C-c
+}
+run_case taller taller_then_ctrl_c
+[ "$(cat "$work/status")" = 130 ] || fail "Ctrl-C status on 30 rows"
+expect_cursor 1 26 1
+expect_screen "${credit[@]}" 19:50:11:"Frecuencia en Mhz...? 14.2" "${results_14_2[@]}"
 run_case fatal fatal_report
 [ "$(cat "$work/status")" = 1 ] || fail "fatal report status (an error is no success)"
 line=$(row 21)

@@ -141,7 +141,7 @@ class Run:
         check(not self.survivors(), "%s: processes left: %s" % (what, self.survivors()))
         for p in self.survivors():
             os.kill(p, signal.SIGKILL)
-        shutil.rmtree(self.base, ignore_errors=True)
+        subprocess.run(["rm", "-rf", self.base])  # a tree left may be too deep for rmtree
 
 
 # Each misbehaviour: the status, one message line that matches, and the end in time.
@@ -155,6 +155,13 @@ failing_modes = (
     ("hang-trap-term", r"nec2c did not finish within 1 s of processor time and was ended"),
     # A simulator that sleeps is ended by the wall clock, at ten times the limit.
     ("sleep", r"nec2c did not finish within 1 s and was ended, having run for [0-9.e+-]+ s of it"),
+    # Read with a bound, a quoted line cut, a reason where no file is to be read.
+    ("append-100mb", r"cannot read the simulator's output: it is larger than 32 MiB$"),
+    ("huge-line", r"the simulator stopped: x{200}\.\.\.$"),
+    ("huge-line-failing", r"nec2c failed \(exit status 1\): x{200}\.\.\.$"),
+    ("output-directory", r"cannot read the simulator's output: it is a directory, not a file$"),
+    ("output-fifo", r"cannot read the simulator's output: it is a FIFO, not a file$"),
+    ("output-zero-link", r"cannot read the simulator's output: it is a symbolic link, not a file$"),
 )
 for mode, message in failing_modes:
     for csv in ([], ["--csv"]):
@@ -181,17 +188,109 @@ check(status == 0 and b"Five-element Yagi for 14.2 MHz" in r.out,
       "extra files: status %s, %r" % (status, bytes(r.err)))
 r.clean("extra files")
 
+# A tree of any depth left where it ran, with a link out of it: the run succeeds, the tree
+# goes, what the link points to stays.
+for depth in (70, 2000):
+    case("%d levels of directories left" % depth)
+    canary = tempfile.mkdtemp(prefix="antena-canary-")
+    open(os.path.join(canary, "keep"), "w").close()
+    r = Run(["--analyze", "14.2"], "deep-tree",
+            env={"STAND_IN_DEPTH": str(depth), "STAND_IN_CANARY": canary})
+    status, took = r.end(60)
+    check(status == 0 and b"Five-element Yagi for 14.2 MHz" in r.out,
+          "%d levels: status %s, %r" % (depth, status, bytes(r.err)))
+    check(os.listdir(canary) == ["keep"], "%d levels: the link was followed" % depth)
+    shutil.rmtree(canary, ignore_errors=True)
+    r.clean("%d levels" % depth)
+
+# What the simulator leaves running goes with its run, also a process in a session of its own
+# (setsid) that ignores SIGTERM, and one whose parent exited at once (a daemon's double fork):
+# after a run that succeeds, at the time limit, and at an ending signal.
+for mode in ("setsid-child", "daemon"):
+    case(mode)
+    r = Run(["--analyze", "--csv", "14.2"], mode)
+    status, took = r.end(30)
+    check(status == 0 and bytes(r.out).count(b"\n14.2,14.2,") == 5,
+          "%s: status %s, %r" % (mode, status, bytes(r.err)))
+    # Each run (one for a FREQ) logs itself and what it left.
+    check(len(r.pids()) >= 2 and len(r.pids()) % 2 == 0,
+          "%s: the stand-in logged %s" % (mode, r.pids()))
+    r.clean(mode)
+case("hang-setsid at the time limit")
+# It sleeps: the wall clock ends it, at ten times the limit of processor time.
+r = Run(["--analyze", "--timeout", str(TIMEOUT / 10), "14.2"], "hang-setsid")
+status, took = r.end(TIMEOUT + GRACE + SLACK + 5)
+check(status == 1 and b"did not finish within 1 s" in r.err,
+      "hang-setsid: status %s, %r" % (status, bytes(r.err)))
+check(took < TIMEOUT + GRACE + SLACK, "hang-setsid: took %.1f s" % took)
+check(len(r.pids()) >= 2, "hang-setsid: the stand-in logged %s" % r.pids())
+r.clean("hang-setsid")
+case("hang-setsid, then SIGTERM")
+r = Run(["--analyze", "14.2"], "hang-setsid")
+check(r.wait_pids(2), "hang-setsid, SIGTERM: the stand-in did not start")
+sent = time.monotonic()
+r.process.send_signal(signal.SIGTERM)
+status, _ = r.end(GRACE + SLACK + 5)
+check(status == -signal.SIGTERM and time.monotonic() - sent < GRACE + SLACK,
+      "hang-setsid, SIGTERM: status %s" % status)
+r.clean("hang-setsid, SIGTERM")
+
+# antena killed outright (SIGKILL) during its runs: every simulator and what it left ends all
+# the same (within the grace); the directories stay, and the next run removes them, but never
+# one that a live run holds.
+for mode in ("hang", "hang-setsid"):
+    case("SIGKILL during a run, %s" % mode)
+    r = Run(["--analyze", "--timeout", "60", "14.2", "7.1"], mode)
+    runs = 2  # one for each FREQ
+    want = runs if mode == "hang" else 2 * runs
+    check(r.wait_pids(want), "SIGKILL, %s: the stand-ins did not start: %s" % (mode, r.pids()))
+    time.sleep(0.1)
+    r.process.kill()
+    r.process.wait()
+    killed = time.monotonic()
+    deadline = killed + GRACE + SLACK
+    while r.survivors() and time.monotonic() < deadline:
+        time.sleep(0.02)
+    check(not r.survivors(), "SIGKILL, %s: still running %.1f s after: %s" %
+          (mode, time.monotonic() - killed, r.survivors()))
+    left = r.left_behind()
+    check(len(left) == runs, "SIGKILL, %s: left %s" % (mode, left))
+    # A live run of its own in the same TMPDIR: its directory is not taken.
+    live = Run(["--analyze", "--timeout", "60", "21.2"], "hang", env={"TMPDIR": r.tmp})
+    check(live.wait_pids(1), "SIGKILL, %s: the live run did not start" % mode)
+    live_dirs = sorted(d for d in os.listdir(r.tmp) if d not in left)
+    check(len(live_dirs) == 1, "SIGKILL, %s: the live run's directories: %s" % (mode, live_dirs))
+    after = Run(["--analyze", "--csv", "14.2"], env={"TMPDIR": r.tmp})
+    status, _ = after.end(30)
+    check(status == 0, "SIGKILL, %s: the next run: status %s, %r" % (mode, status, bytes(after.err)))
+    check(sorted(os.listdir(r.tmp)) == live_dirs and
+          all(any(n.startswith("deck") for n in os.listdir(os.path.join(r.tmp, d)))
+              for d in live_dirs),
+          "SIGKILL, %s: after the next run: %s" % (mode, os.listdir(r.tmp)))
+    live.process.send_signal(signal.SIGTERM)
+    live.end(GRACE + SLACK + 5)
+    check(not os.listdir(r.tmp), "SIGKILL, %s: left at last: %s" % (mode, os.listdir(r.tmp)))
+    live.clean("SIGKILL, %s, the live run" % mode)
+    after.clean("SIGKILL, %s, the next run" % mode)
+    r.clean("SIGKILL, %s" % mode)
+
 # Impossible figures: the entry fails with one line, in the report and the CSV alike, no
-# control byte and nothing left.
-for mode in ("nan", "inf", "negative-resistance", "huge", "no-value"):
+# control byte and nothing left. A pattern point that is not a number fails wherever it is,
+# in free space and over ground (only the run over ground spoilt).
+impossible = [(mode, [], {}, "") for mode in ("nan", "inf", "negative-resistance", "huge",
+                                              "no-value")]
+impossible += [("nan-pattern", [], {}, " (a pattern gain that is not a number, at theta "),
+               ("nan-pattern", ["--height", "15"], {"STAND_IN_ONLY": "^GN "},
+                " (over ground: a pattern gain that is not a number, at theta ")]
+for mode, extra, env, why in impossible:
     for csv in ([], ["--csv"]):
-        name = mode + (" (CSV)" if csv else "")
+        name = mode + (" " + " ".join(extra) if extra else "") + (" (CSV)" if csv else "")
         case(name)
-        r = Run(["--analyze", *csv, "14.2"], mode)
+        r = Run(["--analyze", *csv, *extra, "14.2"], mode, env=env)
         status, took = r.end(30)
         lines = bytes(r.err).decode("utf-8", "replace").splitlines()
         check(status == 1 and len(lines) == 1 and lines[0].startswith(
-            "antena: entry '14.2': the simulator gave no usable figures at 14.2 MHz"),
+            "antena: entry '14.2': the simulator gave no usable figures at 14.2 MHz" + why),
             "%s: status %s, %r" % (name, status, bytes(r.err)))
         check(bytes(r.out).count(b"\n") == (1 if csv else 0),
               "%s: output %r" % (name, bytes(r.out)[:300]))

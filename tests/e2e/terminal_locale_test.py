@@ -200,6 +200,46 @@ try:
             check(b"\xe2\x94" not in plain and b"Separaci\xf3n" in plain,
                   f"{label}: not Latin-1")
         check(b"10.563" in plain, f"{label}: the results were not shown")
+
+    # A database (TERMINFO) whose entry for the type is no description: a FIFO nobody writes,
+    # a directory, a link to /dev/zero. Output that is no terminal never looks at the
+    # database; a terminal gets the system's description, which comes next in the search.
+    spoilt = os.path.join(work, "terminfo")
+    entry = os.path.join(spoilt, "x", "xterm-256color")
+    os.makedirs(os.path.dirname(entry))
+    for kind, make in (("FIFO", lambda: os.mkfifo(entry)), ("directory", lambda: os.mkdir(entry)),
+                       ("link to /dev/zero", lambda: os.symlink("/dev/zero", entry))):
+        make()
+        environment = {"LANG": "C.UTF-8", "TERM": "xterm-256color", "TERMINFO": spoilt}
+        env = {k: v for k, v in os.environ.items() if k not in ("COLORTERM", "NO_COLOR")}
+        env.update(environment, ANTENA_MUTE="1")
+        for target in ("a file", "/dev/null", "a pipe"):
+            label = f"TERMINFO entry a {kind}, output to {target}"
+            try:
+                if target == "a pipe":
+                    p = subprocess.run([binary, "14.2"], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=env, cwd=work, timeout=10)
+                    out = p.stdout
+                else:
+                    name = os.path.join(work, "out") if target == "a file" else "/dev/null"
+                    with open(name, "wb") as f:
+                        p = subprocess.run([binary, "14.2"], stdout=f, stderr=subprocess.PIPE,
+                                           env=env, cwd=work, timeout=10)
+                    out = open(name, "rb").read() if target == "a file" else b"10.563"
+                check(p.returncode == 0 and b"10.563" in out and b"\x1b" not in out,
+                      f"{label}: status {p.returncode}, {p.stderr[-200:]!r}")
+            except subprocess.TimeoutExpired:
+                check(False, f"{label}: still running after 10 s")
+        label = f"TERMINFO entry a {kind}, on a terminal"
+        out, status = run(environment, ["14.2"], seconds=10)
+        check(status == 0 and re.search(rb"\x1b\[[0-9;]*3[0-7]m", out) is not None,
+              f"{label}: status {status}, colours {re.search(rb'3[0-7]m', out) is not None}")
+        out, status = run(environment, [], seconds=1.5, keys=b"14.2\r")
+        check(b"10.563" in csi.sub(b"", out), f"interactive, {label}: no results")
+        if os.path.isdir(entry) and not os.path.islink(entry):
+            os.rmdir(entry)
+        else:
+            os.remove(entry)
 finally:
     shutil.rmtree(work, ignore_errors=True)
 

@@ -2,6 +2,7 @@
 // bounded number held, a missing simulator said once, the simulator's text escaped.
 #include "app/analysis_mode.h"
 #include "app/batch_entries.h"
+#include "tests/support/scripted_input.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,25 @@ TEST(ParallelAnalysis, TheSimulatorsTextIsEscapedOnOneLine) {
     const Outcome p = analyse(goodEntries, simulator, 2);
     EXPECT_EQ(p.err, "antena: entry '7': no run for 7: \\x1b]0;owned\\x07\\x1b[2J\\r\\nsecond "
                      "\\\\ line\n");
+}
+
+// A line of standard input longer than the text kept of it is analysed for what the whole
+// line leaves in the line editor (here Esc after byte 4096 and a frequency); its messages
+// quote the text kept.
+TEST(ParallelAnalysis, ALongLineIsAnalysedForAllItTypes) {
+    SlowFailingSimulator simulator;
+    const std::string ones(5000, '1');
+    const std::string input = ones +
+                              "\x1b"
+                              "7\n" +
+                              ones + std::string(255, '\b') + "3\n";
+    test::ScriptedInput in({input});
+    const std::vector<std::string_view> arguments = {"-"};
+    BatchEntries entries(arguments, in);
+    const Outcome o = analyse(entries, simulator, 2);
+    const std::string kept(LineReader::longestEntry, '1');
+    EXPECT_EQ(o.err, "antena: entry '" + kept + "': no run for 7\n" + "antena: entry '" + kept +
+                         "': no run for 3\n");
 }
 
 } // namespace

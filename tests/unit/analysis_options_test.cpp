@@ -1,4 +1,6 @@
+#include "app/analysis_request.h"
 #include "app/command_line.h"
+#include "calc/entry_values.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +235,42 @@ TEST(AnalysisOptions, GroundsThatReflect) {
         EXPECT_EQ(cl.mode == Mode::Analysis, c.taken) << c.ground << ": " << cl.problem;
         if (!c.taken) {
             EXPECT_NE(cl.problem.find("reflects nothing"), std::string::npos) << cl.problem;
+        }
+    }
+}
+
+// A repeated --ground: the last one stands, as for every other option, whichever form each
+// has; the deck's ground is the one the last asked for.
+TEST(AnalysisOptions, TheLastGroundGivenStands) {
+    const struct {
+        std::vector<std::string_view> args;
+        bool perfect;
+        double eps, sigma; // of a ground that is not perfect
+    } cases[] = {
+        {{"--ground", "perfect", "--ground", "20,0.03"}, false, 20, 0.03},
+        {{"--ground", "20,0.03", "--ground", "perfect"}, true, 0, 0},
+        {{"--ground=perfect", "--ground=20,0.03"}, false, 20, 0.03},
+        {{"--ground=20,0.03", "--ground=perfect"}, true, 0, 0},
+        {{"--ground", "5,0.001", "--ground", "20,0.03"}, false, 20, 0.03},
+        {{"--ground", "perfect", "--ground", "perfect"}, true, 0, 0},
+        {{"--ground", "20,0.03", "--ground", "perfect", "--ground", "5,0.001"}, false, 5, 0.001},
+        {{}, false, 13, 0.005}, // average ground when none is named
+    };
+    const EntryValues values = entryValues("14.2").value();
+    for (const auto& c : cases) {
+        std::vector<std::string_view> args = {"--analyze", "--height", "15"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.emplace_back("14.2");
+        std::string label;
+        for (auto a : args) label += std::string(a) + " ";
+        const CommandLine cl = parseCommandLine(args);
+        ASSERT_EQ(cl.mode, Mode::Analysis) << label << cl.problem;
+        const DeckOptions options = deckOptionsFor(values, cl.analysis);
+        ASSERT_TRUE(options.ground) << label;
+        EXPECT_EQ(options.ground->perfect, c.perfect) << label;
+        if (!c.perfect) {
+            EXPECT_EQ(options.ground->relativePermittivity, c.eps) << label;
+            EXPECT_EQ(options.ground->conductivity, c.sigma) << label;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "analysis/figures.h"
+#include "analysis/formatted_text.h"
 #include "analysis/nec_deck.h"
 #include "analysis/nec_output.h"
 #include "analysis/nec_text.h"
@@ -552,6 +553,37 @@ TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
     EXPECT_EQ(error(broken), "the simulator gave 2 power budgets at one frequency, not 1");
 }
 
+// A line the simulator wrote, as a message quotes it: trimmed, and cut after 200 bytes but
+// never inside a character, whatever path quotes it.
+TEST(NecOutput, AQuotedLineIsCutToTwoHundredBytes) {
+    const std::string x200(200, 'x');
+    const struct {
+        std::string line, quoted;
+    } cases[] = {
+        {"  ERROR IN DECK \r", "ERROR IN DECK"},
+        {" \t ", ""},
+        {x200, x200},
+        {x200 + "y", x200 + "..."},
+        {"  " + x200 + "  ", x200}, // the blanks are not counted
+        {std::string(199, 'x') + "\xc3\xb1", std::string(199, 'x') + "..."},     // n tilde
+        {std::string(198, 'x') + "\xe2\x9c\x93", std::string(198, 'x') + "..."}, // check mark
+        {std::string(197, 'x') + "\xf0\x9f\x93\xa1", std::string(197, 'x') + "..."},
+        {x200 + "\xc3\xb1", x200 + "..."},
+        {std::string(198, 'x') + "\xc3\xb1z", std::string(198, 'x') + "\xc3\xb1..."},
+        {std::string(1000000, 'x'), x200 + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quotedLine(c.line), c.quoted) << c.line.size();
+
+    // The run that stopped on a line of a million bytes, status 0: the same cut.
+    const Result<NecOutput> read = readNecOutput(std::string(1000000, 'x'), fixtureDeck());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.message(), "the simulator stopped: " + x200 + "...");
+    const Result<NecOutput> last =
+        readNecOutput("  FIRST\n" + std::string(300, 'y') + "  \n\n", fixtureDeck());
+    ASSERT_FALSE(last.ok());
+    EXPECT_EQ(last.message(), "the simulator stopped: " + std::string(200, 'y') + "...");
+}
+
 TEST(Figures, FromTheFixture) {
     const NecOutput out = fixtureOutput();
     const std::vector<double> asked = {13.916, 14.058, 14.2, 14.342, 14.484};
@@ -676,6 +708,39 @@ TEST(Figures, OnlyFiniteAndPhysicalFiguresAreGiven) {
         a.efficiency = e;
         EXPECT_FALSE(usableFigures(a).ok()) << e;
     }
+}
+
+// A gain that is not a number anywhere in a table, not only where a figure is taken, fails
+// the frequency it is at: in free space and over ground alike.
+TEST(Figures, EveryPatternPointMustBeANumber) {
+    const std::vector<double> sweep = {13.916, 14.058, 14.2, 14.342, 14.484};
+    const NecOutput good = fixtureOutput();
+    ASSERT_EQ(good.frequencies.size(), sweep.size());
+    ASSERT_TRUE(analysisFigures(good, sweep).ok());
+    ASSERT_TRUE(groundFigures(good, sweep).ok());
+    auto failsAt = [](const auto& result, double mhz, const char* prefix) {
+        if (result.ok()) return std::string("passed");
+        const std::string expected = "the simulator gave no usable figures at " +
+                                     formattedText("%g", mhz) + " MHz (" + prefix +
+                                     "a pattern gain that is not a number, at theta ";
+        return result.message().rfind(expected, 0) == 0 ? std::string() : result.message();
+    };
+    int spoiled = 0;
+    for (double bad : {double(NAN), double(INFINITY), -double(INFINITY)})
+        for (std::size_t f = 0; f < good.frequencies.size(); ++f)
+            for (std::size_t t = 0; t < good.frequencies[f].patterns.size(); ++t)
+                for (std::size_t k = 0; k < good.frequencies[f].patterns[t].size(); ++k) {
+                    NecOutput out = good;
+                    out.frequencies[f].patterns[t][k].gainDb = bad;
+                    const std::string where = formattedText("%g at frequency %zu, table %zu, "
+                                                            "point %zu",
+                                                            bad, f, t, k);
+                    EXPECT_EQ(failsAt(analysisFigures(out, sweep), sweep[f], ""), "") << where;
+                    EXPECT_EQ(failsAt(groundFigures(out, sweep), sweep[f], "over ground: "), "")
+                        << where;
+                    ++spoiled;
+                }
+    EXPECT_EQ(spoiled, 3 * 5 * 2 * 8); // every point of the fixture's two planes
 }
 
 TEST(Figures, StandingWaveRatio) {

@@ -1,6 +1,7 @@
 // Entries from standard input: one per line, a CR before the line end part of the line end,
 // and the batches they make in print mode and CSV mode.
 #include "app/batch_entries.h"
+#include "app/deck_mode.h"
 #include "app/output.h"
 #include "app/print_mode.h"
 #include "tests/support/printed_batch.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace antena {
@@ -220,6 +222,185 @@ TEST(BatchFromInput, AReadErrorIsReportedOnceAfterTheRowsBefore) {
     EXPECT_TRUE(p.allPrinted);
     EXPECT_EQ(p.err, "");
     EXPECT_EQ(directory.reads, 0);
+}
+
+// The message of a failure line after its entry ("antena: entry '...': ").
+std::vector<std::string> reasons(const std::string& err) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(err)) out.push_back(line.substr(line.rfind("': ")));
+    return out;
+}
+
+// A CSV row of print mode as its entry column and its ten numbers.
+std::pair<std::string, std::vector<std::string>> csvRow(const std::string& row) {
+    std::vector<std::string> fields;
+    std::string_view rest = row;
+    for (int k = 0; k < 10; ++k) {
+        const std::size_t comma = rest.rfind(',');
+        if (comma == std::string_view::npos) return {};
+        fields.insert(fields.begin(), std::string(rest.substr(comma + 1)));
+        rest = rest.substr(0, comma);
+    }
+    return {std::string(rest), fields};
+}
+
+// A CSV field's escapes undone by their rule: \\, \r, \n, \t and \xHH each stand for a byte.
+std::string unescaped(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char next = field[++i];
+        if (next == 'x' && i + 2 < field.size()) {
+            out += static_cast<char>(std::stoi(std::string(field.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += next == 'r' ? '\r' : next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        }
+    }
+    return out;
+}
+
+// Lines longer than the text kept of them: Esc, Backspace, dropped bytes and the CR that
+// ends the entry act wherever they stand. Two of them store nothing.
+std::vector<std::string> longLineTexts() {
+    const std::size_t kept = LineReader::longestEntry;
+    const std::string ones(5000, '1');
+    return {
+        ones + "\x1b"
+               "14.2",                         // Esc after byte 4096
+        ones + std::string(255, '\b') + "7.1", // backspaces after it
+        std::string("7") + std::string(4200, ' ') + std::string(254, '\b') +
+            ".05", // blanks beyond room
+        std::string(4500, '9') + "\x1b"
+                                 "21.2\r\x1b"
+                                 "3",                      // the entry's CR after byte 4096
+        std::string("14.2\r") + std::string(5000, '\x1b'), // its CR before
+        std::string(5000, '\0') + "28.5",                  // bytes the editor drops
+        std::string(kept - 1, '5') + "\x1b"
+                                     "3.5", // the Esc at the last byte kept
+        std::string(kept, '5') + "\x1b"
+                                 "3.5",  // and at the first byte not kept
+        ones,                            // 255 digits: reads as zero
+        std::string(6000, ' ') + "14.2", // blanks fill the line: no field
+    };
+}
+
+// By hand: what each of longLineTexts leaves in the editor, as a frequency column writes it.
+const std::vector<std::string> longLineFrequencies = {"14.2", "7.1",  "7.05", "21.2",
+                                                      "14.2", "28.5", "3.5",  "3.5"};
+
+// The texts as the lines of standard input, each ended by `lineEnd`.
+std::string longLineInput(const char* lineEnd) {
+    std::string input;
+    for (const std::string& t : longLineTexts()) input += t + lineEnd;
+    return input;
+}
+
+// A line longer than the text kept of it still goes whole through the line editor, and the
+// batch gives what the same text as an argument gives. The CSV's entry column and the
+// messages keep the first longestEntry bytes of it.
+TEST(BatchFromInput, ALongLineReadsAsTheSameTextGivenAsAnArgument) {
+    const std::size_t kept = LineReader::longestEntry;
+    const std::vector<std::string> texts = longLineTexts();
+    const std::vector<std::string>& frequencies = longLineFrequencies;
+    std::vector<std::string_view> arguments(texts.begin(), texts.end());
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        const std::string input = longLineInput(lineEnd);
+        for (bool csv : {true, false}) {
+            SCOPED_TRACE(std::string(csv ? "CSV" : "screens") + " lines ending " +
+                         (lineEnd[0] == '\r' ? "CRLF" : "LF"));
+            const Printed fromInput = printFromInput(input, csv);
+            ListedEntries listed(arguments);
+            const Printed fromArguments = printBatch(listed, csv);
+            EXPECT_FALSE(fromInput.allPrinted);
+            EXPECT_EQ(reasons(fromInput.err), reasons(fromArguments.err));
+            EXPECT_EQ(reasons(fromInput.err).size(), 2u);
+            if (!csv) {
+                EXPECT_EQ(lines(fromInput.out).size(), frequencies.size() * 25);
+                EXPECT_EQ(fromInput.out, fromArguments.out);
+                continue;
+            }
+            const auto inputRows = lines(fromInput.out), argumentRows = lines(fromArguments.out);
+            ASSERT_EQ(inputRows.size(), frequencies.size() + 1);
+            ASSERT_EQ(argumentRows.size(), frequencies.size() + 1);
+            for (std::size_t r = 1; r < inputRows.size(); ++r) {
+                const auto [inEntry, inNumbers] = csvRow(inputRows[r]);
+                const auto [argEntry, argNumbers] = csvRow(argumentRows[r]);
+                ASSERT_EQ(inNumbers.size(), 10u) << r;
+                EXPECT_EQ(inNumbers, argNumbers) << r;
+                EXPECT_EQ(inNumbers[0], frequencies[r - 1]) << r;
+                // The entry column: as much of the text as is kept, escaped as the messages
+                // are (these texts hold no comma or quote to be quoted for).
+                const std::string& text = texts[r - 1];
+                EXPECT_EQ(unescaped(inEntry), text.substr(0, text.find('\r')).substr(0, kept)) << r;
+                EXPECT_EQ(unescaped(argEntry), text.substr(0, text.find('\r'))) << r;
+            }
+        }
+    }
+}
+
+// The build sheets' figures (text and CSV) of a long line are those of the same text as an
+// argument too.
+TEST(BatchFromInput, ALongLineMakesTheBuildSheetOfTheSameTextGivenAsAnArgument) {
+    const std::vector<std::string> texts = longLineTexts();
+    std::vector<std::string_view> arguments(texts.begin(), texts.end());
+    // Of each CSV row the columns after the entry's: design_mhz, piece, count, length_m.
+    auto figures = [](const std::string& csv) {
+        std::vector<std::string> rows;
+        for (const std::string& row : lines(csv)) {
+            std::size_t at = row.size();
+            for (int k = 0; k < 4 && at != std::string::npos && at > 0; ++k)
+                at = row.rfind(',', at - 1);
+            rows.push_back(at == std::string::npos ? "" : row.substr(at));
+        }
+        return rows;
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        for (bool csv : {true, false}) {
+            SCOPED_TRACE(std::string(csv ? "CSV" : "text") + " lines ending " +
+                         (lineEnd[0] == '\r' ? "CRLF" : "LF"));
+            auto sheets = [&](EntrySource& entries) {
+                std::FILE* out = std::tmpfile();
+                std::FILE* err = std::tmpfile();
+                Output output(out);
+                const int status = writeBuildSheets(entries, AnalysisRequest{}, csv, output, err);
+                return std::tuple{status, readBack(out), readBack(err)};
+            };
+            ScriptedInput in({longLineInput(lineEnd)});
+            const std::vector<std::string_view> dash = {"-"};
+            BatchEntries fromInput(dash, in);
+            ListedEntries fromArguments(arguments);
+            const auto [inStatus, inOut, inErr] = sheets(fromInput);
+            const auto [argStatus, argOut, argErr] = sheets(fromArguments);
+            EXPECT_EQ(inStatus, 1);
+            EXPECT_EQ(argStatus, 1);
+            EXPECT_EQ(reasons(inErr), reasons(argErr));
+            EXPECT_EQ(reasons(inErr).size(), 2u);
+            if (csv) {
+                const std::vector<std::string> rows = figures(inOut);
+                EXPECT_EQ(rows, figures(argOut));
+                // Each sheet (its reflector's row) at the design frequency worked out by hand,
+                // in the order of the entries.
+                std::vector<std::string> designs;
+                for (const std::string& row : rows)
+                    if (row.find(",reflector,") != std::string::npos)
+                        designs.push_back(row.substr(1, row.find(',', 1) - 1));
+                EXPECT_EQ(designs, longLineFrequencies);
+            } else {
+                EXPECT_EQ(inOut, argOut);
+                std::vector<std::string> headings;
+                for (const std::string& line : lines(inOut))
+                    if (line.starts_with("Cut list for ")) headings.push_back(line);
+                ASSERT_EQ(headings.size(), longLineFrequencies.size());
+                for (std::size_t k = 0; k < headings.size(); ++k)
+                    EXPECT_EQ(headings[k], "Cut list for " + longLineFrequencies[k] +
+                                               " MHz, in metres and millimetres");
+            }
+        }
+    }
 }
 
 // An argument with a CR in it ends there, as Enter would end it; what followed the CR does not

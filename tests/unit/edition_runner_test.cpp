@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,8 +130,10 @@ struct EditionRun {
                               .processes = processes,
                               .messages = messages,
                               .environment = {"COMSPEC=/bin/sh"}});
+        keyboardBeforeRun = runner.keyboard() != nullptr;
         const int status = runner.run();
         shownAfterRun = runner.screen() != nullptr;
+        if (const Keyboard* keyboard = runner.keyboard()) lastLine = keyboard->typedLine();
         return status;
     }
 
@@ -163,6 +166,8 @@ struct EditionRun {
         return std::make_unique<FakeHostSound>(listener, console, mutedSound, withDevice);
     };
     bool shownAfterRun = false;
+    bool keyboardBeforeRun = true;
+    std::optional<StringValue> lastLine;
 };
 
 TEST(EditionRunner, RunsTheDialogueHandsTheConsoleOverAndRestoresItAtTheEnd) {
@@ -183,6 +188,26 @@ TEST(EditionRunner, RunsTheDialogueHandsTheConsoleOverAndRestoresItAtTheEnd) {
     ASSERT_EQ(r.console.shownRows.size(), 25u);
     EXPECT_EQ(r.console.shownRows[0].substr(0, 18), "73 Dx de QX7RB....");
     EXPECT_TRUE(r.shownAfterRun);
+}
+
+TEST(EditionRunner, ItsKeyboardKeepsTheLineTheProgramTookLast) {
+    struct Case {
+        std::string typed;
+        StringValue line;
+    };
+    const Case cases[] = {
+        {"14.2\rkT", "14.2"},
+        {"7x\b.05\rkT", "7.05"}, // the editor's backspace
+        {"9\x1b"
+         "21\rks3.5\rkT",
+         "3.5"}, // Esc, then a second entry
+    };
+    for (const Case& c : cases) {
+        EditionRun r(c.typed);
+        EXPECT_EQ(r.run(), 0) << c.typed;
+        EXPECT_FALSE(r.keyboardBeforeRun);
+        EXPECT_EQ(r.lastLine, c.line) << c.typed;
+    }
 }
 
 TEST(EditionRunner, OpensTheDeviceAtTheFirstKeyWaitWithTheScreenShown) {

@@ -353,5 +353,81 @@ TEST_F(KeyboardTest, ATakenLineIsTheLineTheEditorWouldType) {
     EXPECT_TRUE(display.frames.empty());
 }
 
+// The screen and line the editor leaves after the program's prompt when `bytes` are typed.
+struct Typed {
+    TextScreen screen;
+    StringValue line;
+};
+Typed typeAfterPrompt(const std::string& bytes) {
+    Typed t;
+    // A drawing of its own under the typing, so that an erased cell shows as blank.
+    std::vector<std::uint8_t> drawing(TextScreen::storageBytes);
+    for (std::size_t i = 0; i < drawing.size(); ++i)
+        drawing[i] = static_cast<std::uint8_t>(i % 2 == 0 ? 'A' + i / 2 % 26 : 0x03);
+    t.screen.storeBytes(0, drawing);
+    t.screen.setColors(11, 0);
+    t.screen.moveCursor(19, 50);
+    ScriptedKeys keys;
+    keys.ahead(bytes);
+    keys.ahead(enterKey);
+    Keyboard editor(keys, t.screen);
+    editor.inputLine(prompt);
+    t.line = editor.typedLine();
+    return t;
+}
+
+// Keys typed in pieces and kept in a few bytes stand for all of them: their few equivalent
+// keys leave the line and the echo on the screen (erased cells blank over the drawing's
+// place) as the whole sequence does, whatever the pieces and however long the sequence.
+TEST(TypedKeys, AFewKeysStandForAnyNumber) {
+    const std::string ones(5000, '1');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"short line", "14.2"},
+        {"empty", ""},
+        {"long, then Esc and a frequency", ones + "\x1b"
+                                                  "14.2"},
+        {"long, then backspaces", ones + std::string(250, '\b') + ".5"},
+        {"erased to nothing", "777\b\b\b"},
+        {"shorter after an erase, longer before", "123456\b\b\b9"},
+        {"Enter in the middle ends it", "7.1\r" + ones},
+        {"full, Esc, a shorter line, full again", ones +
+                                                      "\x1b"
+                                                      "3" +
+                                                      ones},
+        {"backspace past the start", "12" + std::string(9, '\b') + "28"},
+        {"bytes the editor drops", std::string("\0\x01\x7f\xff"
+                                               "21.2\t",
+                                               9)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Typed whole = typeAfterPrompt(c.bytes);
+        for (std::size_t piece : {1u, 7u, 4096u}) {
+            TypedKeys keys;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece)
+                keys.type(std::string_view(c.bytes).substr(at, piece));
+            EXPECT_EQ(keys.line(), whole.line) << piece;
+            const StringValue equivalent = keys.equivalent();
+            EXPECT_LE(equivalent.size(), 2 * Keyboard::maxLineBytes + 1);
+            const Typed replayed = typeAfterPrompt(equivalent);
+            EXPECT_EQ(replayed.line, whole.line) << piece;
+            EXPECT_EQ(replayed.screen.storage(), whole.screen.storage()) << piece;
+        }
+    }
+}
+
+// Enter ends the typing: what comes after it is not taken, in the same piece or a later one.
+TEST(TypedKeys, NothingAfterEnter) {
+    TypedKeys keys;
+    EXPECT_TRUE(keys.type("14"));
+    EXPECT_FALSE(keys.type(".2\r9"));
+    EXPECT_FALSE(keys.type("99"));
+    EXPECT_EQ(keys.line(), "14.2");
+    EXPECT_EQ(keys.equivalent(), "14.2");
+}
+
 } // namespace
 } // namespace antena

@@ -1,6 +1,7 @@
 #include "analysis/analyze.h"
 #include "calc/entry_values.h"
 #include "posix/nec2c_simulator.h"
+#include "posix/private_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <thread>
 #include <unistd.h>
 
@@ -116,11 +120,14 @@ TEST(Nec2cSimulator, PrivateFilesAreGoneAfterEveryRun) {
 
 TEST(Nec2cSimulator, AnEndingSignalRemovesTheFilesThenTakesEffect) {
     TemporaryBase base;
-    // The stand-in asks for this process to end while it is still running.
-    const std::string killer = base.script("killer", "kill -TERM $PPID; sleep 1; cp \"$2\" \"$4\"");
+    // The stand-in asks for this process to end while it is still running (its parent is the
+    // run's supervisor: the program's number comes in the environment).
+    const std::string killer =
+        base.script("killer", "kill -TERM $ANTENA_TEST_PROGRAM; sleep 1; cp \"$2\" \"$4\"");
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        ::setenv("ANTENA_TEST_PROGRAM", std::to_string(::getpid()).c_str(), 1);
         (void)Nec2cSimulator(killer).run("EN\n");
         std::_Exit(0); // only reached when the signal was lost
     }
@@ -197,6 +204,146 @@ TEST(Nec2cSimulator, TheLimitCountsProcessorTimeAndTheWallClockBoundsASleeper) {
     EXPECT_EQ(base.entries().size(), 2u) << "a private directory was left";
 }
 
+// Whether a process here can be a child subreaper (user-mode emulators refuse it): without
+// one, what leaves the run's group cannot be found again once its parent has gone.
+bool childSubreaperWorks() {
+#ifdef PR_SET_CHILD_SUBREAPER
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+#else
+    return false;
+#endif
+}
+
+std::vector<pid_t> pidsIn(const std::string& file) {
+    std::vector<pid_t> pids;
+    std::ifstream in(file);
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+// Until `file` holds `count` numbers (the script has started all it starts), at most 10 s.
+void waitForPids(const std::string& file, std::size_t count) {
+    for (int i = 0; i < 1000 && pidsIn(file).size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// What a run starts is ended with it even when it has left the run's process group (setsid),
+// ignores SIGTERM, or was left by a process that exited at once (a daemon's double fork):
+// after a run that succeeds, and at a time limit.
+TEST(Nec2cSimulator, EveryDescendantEndsWithItsRunAlsoOneThatLeftTheGroup) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setsid";
+    if (!childSubreaperWorks()) GTEST_SKIP() << "no child subreaper here";
+    TemporaryBase base;
+    const std::string pids = base.path() + "/pids";
+    // A grandchild in a session of its own that ignores SIGTERM; a great-grandchild whose
+    // parent exits at once.
+    const std::string leave =
+        "setsid sh -c \"trap '' TERM; echo \\$\\$ >> '" + pids +
+        "'; exec sleep 60\" & "
+        "setsid sh -c \"trap '' TERM; (trap '' TERM; sleep 60 & echo \\$! >> '" +
+        pids + "'; wait) & exit 0\" & ";
+    const std::string waitForTwo =
+        "while [ $(wc -l < '" + pids + "' 2>/dev/null || echo 0) -lt 2 ]; do sleep 0.01; done; ";
+    const struct {
+        const char* name;
+        std::string body;
+        double limit;
+        bool succeeds;
+    } cases[] = {
+        {"a run that succeeds", leave + waitForTwo + "cp \"$2\" \"$4\"", 20, true},
+        {"a run at its time limit", leave + waitForTwo + "trap '' TERM; while :; do :; done", 1.5,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(pids.c_str());
+        const std::string script = base.script("leaves", c.body);
+        auto run = Nec2cSimulator(script, c.limit).run("EN\n");
+        EXPECT_EQ(static_cast<bool>(run), c.succeeds) << failureOf(run);
+        const std::vector<pid_t> started = pidsIn(pids);
+        EXPECT_EQ(started.size(), 2u);
+        for (pid_t pid : started) {
+            EXPECT_TRUE(processGone(pid)) << pid;
+            if (processAlive(pid)) ::kill(pid, SIGKILL);
+        }
+        std::vector<std::string> left = base.entries();
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"leaves", "pids"}));
+    }
+}
+
+// The program's own children are none of the run's business: not reaped, not ended.
+TEST(Nec2cSimulator, ChildrenOfTheProgramAreLeftAlone) {
+    TemporaryBase base;
+    const std::string copy = base.script("copy", "cp \"$2\" \"$4\"");
+    const pid_t mine = ::fork();
+    ASSERT_GE(mine, 0);
+    if (mine == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    auto run = Nec2cSimulator(copy).run("EN\n");
+    EXPECT_TRUE(run) << failureOf(run);
+    EXPECT_TRUE(processAlive(mine));
+    int status = 0;
+    EXPECT_EQ(::waitpid(mine, &status, WNOHANG), 0); // still running, and still this process's
+    ::kill(mine, SIGKILL);
+    EXPECT_EQ(::waitpid(mine, &status, 0), mine);
+}
+
+// The program killed outright (SIGKILL) in the middle of a run: the simulator and all it
+// started end all the same (within the grace), and the directory it leaves is taken by a
+// later run once nobody holds it.
+TEST(Nec2cSimulator, AKilledProgramTakesItsRunWithItAndTheNextRunItsDirectory) {
+    if (std::system("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setsid";
+    TemporaryBase base;
+    const std::string pids = base.path() + "/pids";
+    const std::string hang =
+        base.script("hang", "trap '' TERM; echo $$ >> '" + pids +
+                                "'; setsid sh -c \"trap '' TERM; echo \\$\\$ >> '" + pids +
+                                "'; exec sleep 60\" & while :; do sleep 1; done");
+    const pid_t program = ::fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        (void)Nec2cSimulator(hang, 60).run("EN\n");
+        std::_Exit(0);
+    }
+    waitForPids(pids, 2);
+    ASSERT_EQ(pidsIn(pids).size(), 2u);
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    const auto killed = std::chrono::steady_clock::now();
+    // The simulator itself; what it left in a session of its own where a supervisor can
+    // take it as its child.
+    const std::vector<pid_t> started = pidsIn(pids);
+    const bool subreaper = childSubreaperWorks();
+    for (std::size_t k = 0; k < started.size(); ++k) {
+        if (k == 0 || subreaper) {
+            EXPECT_TRUE(processGone(started[k])) << started[k];
+        }
+        if (processAlive(started[k])) ::kill(started[k], SIGKILL);
+    }
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+    EXPECT_LT(took, endingGraceMilliseconds / 1000.0 + 3);
+    // Its directory is still there, and goes with a later run once the supervisor, which
+    // holds it until all have ended, is gone.
+    std::vector<std::string> left = base.entries();
+    EXPECT_EQ(left.size(), 3u); // hang, pids, and the directory
+    for (int i = 0; i < 500 && left.size() > 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        removeAbandonedDirectories("antena-nec2c");
+        left = base.entries();
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"hang", "pids"}));
+}
+
 // A TMPDIR that cannot hold a directory (missing, or a file) is passed over for /tmp.
 TEST(Nec2cSimulator, TmpdirThatPointsNowhereFallsBackToTmp) {
     TemporaryBase base;
@@ -235,8 +382,8 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
     const std::string pids = base.path() + "/pids";
     const std::string hang =
         base.script("hang", "echo $$ >> '" + pids + "'; trap '' TERM; sleep 30 & wait; wait");
-    const std::string hangsUp =
-        base.script("hangs-up", "kill -HUP $PPID; kill -HUP $$; sleep 0.2; cp \"$2\" \"$4\"");
+    const std::string hangsUp = base.script(
+        "hangs-up", "kill -HUP $ANTENA_TEST_PROGRAM; kill -HUP $$; sleep 0.2; cp \"$2\" \"$4\"");
     for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE}) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -272,6 +419,7 @@ TEST(Nec2cSimulator, EndingSignalsDuringSeveralRunsAndIgnoredOnes) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGHUP, SIG_IGN);
+        ::setenv("ANTENA_TEST_PROGRAM", std::to_string(::getpid()).c_str(), 1);
         auto run = Nec2cSimulator(hangsUp).run("EN\n");
         std::_Exit(run ? 0 : 3);
     }

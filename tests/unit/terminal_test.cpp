@@ -339,38 +339,43 @@ TEST(Terminal, BellIsWrittenFromAnotherThread) {
     EXPECT_EQ(pty.output(), "\a");
 }
 
-// An ending signal restores the terminal and then ends the process with that signal.
+// An ending signal restores the terminal and then ends the process with that signal, the
+// cursor shown at the start of the line below the screen: a line feed from the last row shown
+// (25, or 24 on a terminal of 24 rows; the pseudo-terminal turns it into CR LF).
 TEST(Terminal, EndingSignalsRestoreTheTerminalFirst) {
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-        Pty pty;
-        termios before = pty.settings();
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            rlimit none{0, 0};
-            setrlimit(RLIMIT_CORE, &none);
-            // A background job of a shell without job control starts with SIGINT and SIGQUIT
-            // ignored, and the terminal rightly leaves ignored signals alone: this test is
-            // about the default action, so it asks for that first.
-            std::signal(sig, SIG_DFL);
-            Terminal t(onPty(pty, true));
-            TextScreen s = sampleScreen();
-            s.moveCursor(7, 3);
-            t.present(s);
-            raise(sig);
-            _exit(0);
+    for (int rows : {25, 24, 40}) {
+        for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+            Pty pty(80, rows);
+            termios before = pty.settings();
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                rlimit none{0, 0};
+                setrlimit(RLIMIT_CORE, &none);
+                // A background job of a shell without job control starts with SIGINT and
+                // SIGQUIT ignored, and the terminal rightly leaves ignored signals alone: this
+                // test is about the default action, so it asks for that first.
+                std::signal(sig, SIG_DFL);
+                Terminal t(onPty(pty, true));
+                TextScreen s = sampleScreen();
+                s.moveCursor(7, 3);
+                t.present(s);
+                raise(sig);
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFSIGNALED(status)) << sig;
+            if (WIFSIGNALED(status)) {
+                EXPECT_EQ(WTERMSIG(status), sig);
+            }
+            std::string out = pty.output();
+            const std::string restore =
+                std::string("\x1b[0m\x1b[") + (rows == 24 ? "24" : "25") + "H\r\n\x1b[?25h";
+            ASSERT_GE(out.size(), restore.size()) << sig;
+            EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << sig << " " << rows;
+            EXPECT_EQ(pty.settings().c_lflag, before.c_lflag) << sig;
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status)) << sig;
-        if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), sig);
-        }
-        std::string out = pty.output();
-        const std::string restore = "\x1b[0m\x1b[7;3H\x1b[?25h";
-        ASSERT_GE(out.size(), restore.size()) << sig;
-        EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << sig;
-        EXPECT_EQ(pty.settings().c_lflag, before.c_lflag) << sig;
     }
 }
 
@@ -428,7 +433,7 @@ TEST(Terminal, EndingSignalStopsTheFrameBetweenSequences) {
     out += pty.output();
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    const std::string restore = "\x1b[0m\x1b[25;80H\x1b[?25h";
+    const std::string restore = "\x1b[0m\x1b[25H\r\n\x1b[?25h";
     ASSERT_GE(out.size(), restore.size());
     EXPECT_EQ(out.substr(out.size() - restore.size()), restore);
     // The frame may stop anywhere between two sequences or characters, never inside one:

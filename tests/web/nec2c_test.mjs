@@ -256,7 +256,8 @@ test('the first visit and its offline copy fetch nothing of the simulator', asyn
         // The offline copy is complete once its worker is active.
         await visit.evaluate(() => navigator.serviceWorker.ready);
         const paths = server.stats.paths.slice(from);
-        assert.ok(paths.includes('/site-version.js'), `the offline copy was made: ${paths}`);
+        // (The worker keeps every file of its list, a font the first screen needs not too.)
+        assert.ok(paths.includes('/sw.js') && paths.includes('/cp437-6x12.bin'), `the offline copy was made: ${paths}`);
         assert.deepEqual(paths.filter(p => p.includes('nec2c')), []);
     } finally {
         await own.close();

@@ -8,8 +8,8 @@
 // (scripts/check_web.sh does all of it.)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { cpSync, mkdirSync, readFileSync, readdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -56,15 +56,20 @@ function nativeScreens(entries) {
 const nativeScreen = entry => nativeScreens([entry])[0];
 
 // The page without its offline copy unless asked: a service worker would outlive the test.
-async function openPage(query = '', init = null, { offline = false } = {}) {
+// `raw`: the query as it is written, ?no-offline added after it.
+async function openPage(query = '', init = null, { offline = false, raw = false } = {}) {
     const page = await browser.context.newPage();
     if (init) await page.addInitScript(init);
     const errors = [];
     page.on('pageerror', error => errors.push(error.message));
-    const search = new URLSearchParams(query);
-    if (!offline) search.set('no-offline', '');
-    await page.goto(`${server.url}?${search}`);
-    await page.waitForFunction(() => window.antena?.cells?.() !== null && window.antena.presents > 0);
+    if (raw) {
+        await page.goto(`${server.url}${query}${offline ? '' : '&no-offline'}`);
+    } else {
+        const search = new URLSearchParams(query);
+        if (!offline) search.set('no-offline', '');
+        await page.goto(`${server.url}?${search}`);
+    }
+    await page.waitForFunction(() => window.antena?.presents > 0 && window.antena.cells() !== null);
     // Every player tick the page hands to the sound, in order.
     await page.evaluate(() => {
         window.ticksSeen = [];
@@ -78,7 +83,8 @@ async function openPage(query = '', init = null, { offline = false } = {}) {
     return { page, errors };
 }
 
-const cellsOf = page => page.evaluate(() => window.antena.cells());
+// Null until the program runs.
+const cellsOf = page => page.evaluate(() => window.antena?.cells?.() ?? null);
 
 async function waitForRow(page, row, predicate, what) {
     const deadline = Date.now() + 15000;
@@ -123,6 +129,8 @@ async function typeLine(page, text) {
 
 // The cell size the page draws at: a font's cell and its whole multiple.
 const pageCell = page => page.evaluate(() => window.antena.display.cell);
+// A cell as the canvas holds it (the compositor scales it to the cell on the screen).
+const canvasCell = page => page.evaluate(() => window.antena.display.drawn);
 const fontGlyphs = font => readFileSync(join(site, `cp437-${font.width}x${font.height}.bin`));
 
 // Whether pixel x, y of a cell (in device pixels) is lit in the glyph of byte at that cell size.
@@ -136,7 +144,7 @@ function lit(font, bits, cell, byte, x, y) {
 // The pixels of one cell on a canvas, as 0xRRGGBB numbers, or -1 where transparent.
 async function cellPixels(page, row, column, canvas = 'cells') {
     return page.evaluate(([r, c, id]) => {
-        const { width, height } = window.antena.display.cell;
+        const { width, height } = window.antena.display.drawn;
         const context = document.getElementById(id).getContext('2d');
         const data = context.getImageData((c - 1) * width, (r - 1) * height, width, height).data;
         const pixels = [];
@@ -148,7 +156,7 @@ async function cellPixels(page, row, column, canvas = 'cells') {
 
 async function expectGlyph(page, cells, row, column, foreground) {
     const byte = cells[2 * ((row - 1) * 80 + column - 1)];
-    const cell = await pageCell(page);
+    const cell = await canvasCell(page);
     const bits = fontGlyphs(cell.font);
     const pixels = await cellPixels(page, row, column);
     for (let y = 0; y < cell.height; ++y) {
@@ -368,7 +376,7 @@ test('the canvas: the 16 colours at their values, backgrounds, blink on its own 
     // Blinking yellow A on blue: the base shows the background, the blinking layer the glyph.
     assert.deepEqual(new Set(await cellPixels(page, 3, 1)), new Set([cga[1]]));
     const overlay = await cellPixels(page, 3, 1, 'blink');
-    const cell = await pageCell(page), bits = fontGlyphs(cell.font);
+    const cell = await canvasCell(page), bits = fontGlyphs(cell.font);
     for (let y = 0; y < cell.height; ++y)
         for (let x = 0; x < cell.width; ++x)
             assert.equal(overlay[y * cell.width + x], lit(cell.font, bits, cell, 0x41, x, y) ? cga[14] : -1, `blink ${x},${y}`);
@@ -389,6 +397,22 @@ const sizes = [
     { name: '820x1180@2', width: 820, height: 1180, dpr: 2, touch: true },
     { name: '1366x768-zoom150', width: Math.round(1366 / 1.5), height: Math.round(768 / 1.5), dpr: 1.5 },
 ];
+// The windows the page is judged at: phones upright and sideways, a tablet, laptops and a
+// large desktop, browser zoom at 125 % and 67 %; and 300 x 500, narrower than any font's 80
+// columns (checked on its own below).
+const viewports = [
+    { name: '360x640@2', width: 360, height: 640, dpr: 2, touch: true },
+    { name: '412x915@2.625', width: 412, height: 915, dpr: 2.625, touch: true },
+    { name: '915x412@2.625', width: 915, height: 412, dpr: 2.625, touch: true },
+    { name: '375x667@2', width: 375, height: 667, dpr: 2, touch: true },
+    { name: '768x1024@2', width: 768, height: 1024, dpr: 2, touch: true },
+    { name: '1280x800@1.25', width: 1280, height: 800, dpr: 1.25 },
+    { name: '2560x1440@1', width: 2560, height: 1440, dpr: 1 },
+    { name: '1366x768-zoom125', width: Math.round(1366 / 1.25), height: Math.round(768 / 1.25), dpr: 1.25 },
+    // (The browser keeps the ratio in single precision.)
+    { name: '1366x768-zoom67', width: Math.round(1366 * 1.5), height: Math.round(768 * 1.5), dpr: Math.fround(2 / 3) },
+];
+const viewport = name => viewports.find(v => v.name === name);
 
 async function emulate(page, session, size) {
     await session.send('Emulation.setDeviceMetricsOverride',
@@ -414,7 +438,16 @@ async function compositedMismatches(page, session) {
         const context = canvas.getContext('2d');
         context.drawImage(image, 0, 0);
         return {
-            dpr, cell, cells: window.antena.cells(),
+            // Before the program runs: the cells the page drew.
+            dpr, cell, cells: window.antena.cells?.() ?? Array.from(window.antena.display.shown),
+            // The cursor is drawn over the cells, not in them: its device pixels are left out.
+            cursor: (() => {
+                const element = document.getElementById('cursor');
+                if (element.hidden) return null;
+                const r = element.getBoundingClientRect();
+                return { left: (r.left - box.left) * dpr, top: (r.top - box.top) * dpr,
+                    right: (r.right - box.left) * dpr, bottom: (r.bottom - box.top) * dpr };
+            })(),
             left: box.left * dpr, top: box.top * dpr, width: box.width * dpr, height: box.height * dpr,
             imageWidth: image.width, imageHeight: image.height,
             pixels: (() => { // as base64, which crosses to the test far quicker than an array
@@ -427,7 +460,10 @@ async function compositedMismatches(page, session) {
             })(),
         };
     }, shot.data);
-    const { cell, cells } = found;
+    const { cell, cells, cursor } = found;
+    // (With the device pixels it smooths at its edges, one around.)
+    const underCursor = (px, py) => cursor !== null && px + 2 > cursor.left && px < cursor.right + 1 &&
+        py + 2 > cursor.top && py < cursor.bottom + 1;
     const pixels = Buffer.from(found.pixels, 'base64');
     const bits = fontGlyphs(cell.font);
     const stride = 80 * cell.width;
@@ -439,6 +475,7 @@ async function compositedMismatches(page, session) {
             let differs = null;
             for (let y = 0; y < cell.height && !differs; ++y) {
                 for (let x = 0; x < cell.width && !differs; ++x) {
+                    if (underCursor(c * cell.width + x, r * cell.height + y)) continue;
                     const at = 4 * ((r * cell.height + y) * stride + c * cell.width + x);
                     const rgb = (pixels[at] << 16) | (pixels[at + 1] << 8) | pixels[at + 2];
                     const expected = lit(cell.font, bits, cell, byte, x, y) ? fg : bg;
@@ -457,7 +494,7 @@ test('every cell shows its own glyph, in whole device pixels, at every window si
     await waitForRow(page, 21, row => /17\.352  m/.test(row), 'the results');
     mkdirSync(screenshots, { recursive: true });
     const wanted = expectedResults(14.2);
-    for (const size of sizes) {
+    for (const size of [...viewports, ...sizes]) {
         await emulate(page, session, size);
         const found = await compositedMismatches(page, session);
         writeFileSync(join(screenshots, `web-${size.name}.png`), found.png);
@@ -503,6 +540,8 @@ test('every cell shows its own glyph, in whole device pixels, at every window si
     await emulate(page, session, { name: '300x500@1', width: 300, height: 500, dpr: 1 });
     const narrow = await page.evaluate(() => ({ cell: window.antena.display.cell, left: document.getElementById('screen').getBoundingClientRect().left,
         scroll: document.documentElement.scrollWidth }));
+    const shot = await session.send('Page.captureScreenshot', { format: 'png' });
+    writeFileSync(join(screenshots, 'web-300x500@1.png'), Buffer.from(shot.data, 'base64'));
     assert.deepEqual([narrow.cell.width, narrow.cell.height, narrow.cell.scale], [6, 12, 1]);
     assert.ok(narrow.left >= 0 && narrow.scroll >= 480, JSON.stringify(narrow));
     assert.deepEqual(errors, []);
@@ -581,7 +620,7 @@ test('the screen as text: the accessibility tree names the results, the live reg
     await page.close();
 });
 
-test('keyboard only: Tab leaves the screen, the keypad opens and types, an E entry and a negative one', async () => {
+test('keyboard only: Tab leaves the screen, the keypad opens and gives the keys back, an E entry and a negative one', async () => {
     const { page, errors } = await openPage();
     await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
@@ -598,27 +637,24 @@ test('keyboard only: Tab leaves the screen, the keypad opens and types, an E ent
     assert.equal(await page.evaluate(() => document.getElementById('show-keypad').getAttribute('aria-expanded')), 'true');
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keypad')).display), 'grid');
     assert.deepEqual(await cellsOf(page), cells);
-    // Shift+Tab walks back into the keypad; Space and Enter press the focused key.
-    const focusKey = async key => {
-        for (let i = 0; i < 40; ++i) {
-            if (await page.evaluate(k => document.activeElement?.dataset?.key === k, key)) return;
-            await page.keyboard.press('Shift+Tab');
-        }
-        assert.fail(`the ${key} key was never reached`);
-    };
-    await focusKey('Enter');
+    // The keys typed next are the program's: the focus is back on the screen.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    // The on-screen keys repeat the keyboard's and are not in the Tab order: a keyboard
+    // never lands on one, so no Enter presses one again.
+    const reached = [];
+    for (const key of [...Array(12).fill('Tab'), ...Array(12).fill('Shift+Tab')]) {
+        await page.keyboard.press(key);
+        reached.push(await page.evaluate(() => document.activeElement?.closest('#keypad') ? document.activeElement.dataset.key : null));
+    }
+    assert.deepEqual(reached.filter(k => k !== null), []);
+    await page.evaluate(() => document.getElementById('screen').focus());
     await page.keyboard.press('Space'); // any key: the choice
     await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
-    await focusKey('S');
-    await page.keyboard.press('Enter');
+    await page.keyboard.press('s');
     await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
-    for (const key of ['-', '1', '4', '.', '2', 'Enter']) {
-        await focusKey(key);
-        await page.keyboard.press('Enter');
-    }
+    await typeLine(page, '-14.2');
     cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the negative boom');
     assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
-    // Typed keys still reach the program while a key of the keypad has the focus.
     await page.keyboard.press('x');
     await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
     await page.keyboard.press('t');
@@ -741,7 +777,7 @@ test('once visited, the page starts with no network, and can be installed', asyn
 test('notes queued before the first gesture wait for it, then play: the drawing missing', async () => {
     const page = await browser.context.newPage();
     await page.route('**/antena1.cdr', route => route.fulfill({ status: 404, body: '' }));
-    await page.goto(server.url);
+    await page.goto(`${server.url}?no-offline`); // no offline copy to outlive the test
     await page.waitForFunction(() => window.antena?.cells?.() !== null);
     // Error 53 twice: the trap's beep, then the fatal report, and the end waits for the beep.
     await waitForRow(page, 2, row => /^Error 53  at pgm-ctr: \d+ /.test(row), 'the fatal report');
@@ -848,4 +884,504 @@ test('the chime through the page\'s worklet, offline, equals the native renderer
         rmSync(work, { recursive: true, force: true });
     }
     await page.close();
+});
+
+// ---- The page a ham keeps: first screen, printing, updates, keys, phone layout, units and
+// speech, links, paste and share, what the page says of itself.
+
+const offlineCopy = resolve(process.env.OFFLINE_COPY || 'web/offline_copy.cmake');
+const workerSource = resolve(process.env.WORKER || 'web/page/sw.js');
+
+async function emulateBefore(page, size) {
+    const session = await page.context().newCDPSession(page);
+    await session.send('Emulation.setDeviceMetricsOverride',
+        { width: size.width, height: size.height, deviceScaleFactor: size.dpr, mobile: !!size.touch });
+    await session.send('Emulation.setTouchEmulationEnabled', size.touch ? { enabled: true, maxTouchPoints: 1 } : { enabled: false });
+    return session;
+}
+
+const frames = (page, n = 2) => page.evaluate(n => new Promise(done => {
+    const next = k => (k === 0 ? done() : requestAnimationFrame(() => next(k - 1)));
+    next(n);
+}), n);
+
+// Everything of the screen a handover could change: both canvases' pixels, their sizes and
+// transforms, the screen's box, the cursor, the text layer.
+const screenState = page => page.evaluate(async () => {
+    const digest = async id => {
+        const canvas = document.getElementById(id);
+        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+        const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', data));
+        return `${canvas.width}x${canvas.height} ${canvas.style.cssText} ${Array.from(hash, b => b.toString(16)).join('')}`;
+    };
+    const cursor = document.getElementById('cursor');
+    return {
+        cells: await digest('cells'), blink: await digest('blink'),
+        screen: document.getElementById('screen').style.cssText,
+        box: document.getElementById('screen').getBoundingClientRect().toJSON(),
+        cursor: `${cursor.hidden} ${cursor.style.cssText}`,
+        text: Array.from(document.querySelectorAll('#text div'), div => div.textContent),
+    };
+});
+
+test('the first screen is there before the program\'s module, every glyph exact, and the program takes it over without a changed pixel', async () => {
+    for (const size of [{ name: '1366x768@1', width: 1366, height: 768, dpr: 1 }, viewport('412x915@2.625')]) {
+        const page = await browser.context.newPage();
+        const errors = [];
+        page.on('pageerror', error => errors.push(error.message));
+        const session = await emulateBefore(page, size);
+        let release;
+        const held = new Promise(done => { release = done; });
+        await page.route('**/antena.wasm', async route => { await held; await route.continue(); });
+        await page.goto(`${server.url}?no-offline&mute`);
+        await page.waitForFunction(() => window.antena?.display?.presented === true, null, { timeout: 10000 });
+        await frames(page);
+        // The module has not come: nothing of the program runs yet.
+        assert.equal(await page.evaluate(() => typeof window.antena.cells), 'undefined', size.name);
+        const drawn = await compositedMismatches(page, session);
+        assert.deepEqual(drawn.wrong, [], `${size.name}: cells that lost their glyph before the module`);
+        const shown = await page.evaluate(() => Array.from(window.antena.display.shown));
+        assert.equal(rowText(shown, 19).slice(49, 71), prompt, size.name);
+        assert.match(rowText(shown, 22), /Ramiro Quintal  QX7RB/);
+        const before = await screenState(page);
+        assert.deepEqual(before.text, screenText(shown).map(r => r.trimEnd()), `${size.name}: the text layer`);
+        release();
+        await page.waitForFunction(() => window.antena.cells?.() && window.antena.presents > 0);
+        await frames(page, 3);
+        // What was drawn is the program's own first screen, and the program drew nothing over it.
+        assert.deepEqual(await page.evaluate(() => window.antena.cells()), shown, `${size.name}: the program's first screen`);
+        assert.deepEqual(await screenState(page), before, `${size.name}: the screen after the handover`);
+        assert.deepEqual((await compositedMismatches(page, session)).wrong, [], size.name);
+        assert.deepEqual(errors, []);
+        await page.close();
+    }
+});
+
+// The words of a PDF's first page with their boxes (points from the top), as pdftotext gives them.
+function pdfWords(file) {
+    const html = execFileSync('pdftotext', ['-f', '1', '-l', '1', '-bbox', file, '-'], { encoding: 'utf8' });
+    const unescape = t => t.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');
+    return [...html.matchAll(/<word xMin="(-?[\d.]+)" yMin="(-?[\d.]+)" xMax="(-?[\d.]+)" yMax="(-?[\d.]+)">([^<]*)<\/word>/g)]
+        .map(m => ({ x: Number(m[1]), top: Number(m[2]), bottom: Number(m[4]), text: unescape(m[5]) }));
+}
+
+test('printed on A4 from a desktop window and from a phone: the 25 rows whole on one page, every result, readable type', async () => {
+    const expected = nativeScreen('14.2').map(row => row.replace(/\s+/g, ' ').trim());
+    const { page, errors } = await openPage('?f=14.2&mute');
+    await waitForRow(page, 23, row => /6\.97 m/.test(row), 'the balun');
+    mkdirSync(artifacts, { recursive: true });
+    for (const size of [{ name: '1280x800@1', width: 1280, height: 800, dpr: 1 }, viewport('360x640@2')]) {
+        const session = await page.context().newCDPSession(page);
+        await emulate(page, session, size);
+        const file = join(artifacts, `print-${size.name}.pdf`);
+        // The margins a browser's print dialog gives by default.
+        await page.pdf({ path: file, format: 'A4', margin: { top: '1cm', bottom: '1cm', left: '1cm', right: '1cm' } });
+        const text = execFileSync('pdftotext', ['-f', '1', '-l', '1', '-layout', file, '-'], { encoding: 'utf8' });
+        const lines = text.split('\n').map(line => line.replace(/\s+/g, ' ').trim()).filter(line => line !== '');
+        // Every row that holds text, in order, on the first page.
+        assert.deepEqual(lines, expected.filter(row => row !== ''), `${size.name}: the rows printed`);
+        for (const result of ['10.563', '4.930', '17.352', '6.97', 'QX7RB'])
+            assert.ok(text.includes(result), `${size.name}: ${result} printed`);
+        // Each row a line of the same height, the empty ones too: the last row with text stands
+        // as many lines below the first as on the screen.
+        const words = pdfWords(file);
+        const tops = [];
+        for (const top of words.map(w => w.top).sort((a, b) => a - b))
+            if (tops.length === 0 || top - tops.at(-1) > 2) tops.push(top);
+        const rowsWithText = expected.map((row, i) => (row === '' ? null : i + 1)).filter(r => r !== null);
+        assert.equal(tops.length, rowsWithText.length, `${size.name}: one line a row`);
+        const pitch = (tops.at(-1) - tops[0]) / (rowsWithText.at(-1) - rowsWithText[0]);
+        tops.forEach((top, k) => assert.ok(Math.abs((top - tops[0]) / pitch - (rowsWithText[k] - rowsWithText[0])) < 0.2,
+            `${size.name}: row ${rowsWithText[k]} at ${top} pt, pitch ${pitch}`));
+        const height = Math.min(...words.map(w => w.bottom - w.top));
+        assert.ok(height >= 8, `${size.name}: type ${height.toFixed(1)} pt high`);
+        assert.ok(pitch >= 9, `${size.name}: rows ${pitch.toFixed(1)} pt apart`);
+    }
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+// python3's own static server: Last-Modified and no Cache-Control, as scripts/serve_web.sh
+// serves the site.
+async function pythonServer(root) {
+    const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', root, '0'],
+        { stdio: ['ignore', 'pipe', 'pipe'] });
+    const port = await new Promise((done, fail) => {
+        let said = '';
+        child.stdout.on('data', chunk => {
+            said += chunk;
+            const found = /port (\d+)/.exec(said);
+            if (found) done(Number(found[1]));
+        });
+        child.on('exit', code => fail(new Error(`http.server ended: ${code} ${said}`)));
+    });
+    return { url: `http://127.0.0.1:${port}/`, close: () => child.kill() };
+}
+
+// A second build: the site with one file changed and its worker written again by the build's
+// own step.
+function secondBuild(from, to, change) {
+    cpSync(from, to, { recursive: true });
+    change(to);
+    const worker = readFileSync(join(from, 'sw.js'), 'utf8');
+    const [files, unlisted] = ['siteFiles', 'siteUnlisted'].map(name =>
+        JSON.parse(new RegExp(`const ${name} = (\\[.*\\]);`).exec(worker)[1]));
+    execFileSync('cmake', [`-DSITE=${to}`, `-DFILES=${files.join(':')}`, `-DUNLISTED=${unlisted.join(':')}`,
+        `-DWORKER=${workerSource}`, '-P', offlineCopy]);
+}
+
+async function dropOfflineCopies(page) {
+    await page.evaluate(async () => {
+        for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+        for (const name of await caches.keys()) await caches.delete(name);
+    });
+}
+
+test('a new build reaches a visitor within two reloads from a server that sends Last-Modified and no Cache-Control; the old copy goes', async () => {
+    const work = mkdtempSync(join(tmpdir(), 'antena-update-'));
+    const [first, second, same, root] = ['first', 'second', 'same', 'root'].map(name => join(work, name));
+    let python = null, page = null;
+    try {
+        cpSync(site, first, { recursive: true });
+        secondBuild(first, second, dir => {
+            const index = join(dir, 'index.html');
+            writeFileSync(index, readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="antena-build" content="second">'));
+        });
+        secondBuild(first, same, () => {});
+        // The build's step: any file changed changes the worker; the same files give the same one.
+        const worker = dir => readFileSync(join(dir, 'sw.js'), 'utf8');
+        assert.notEqual(worker(second), worker(first));
+        assert.equal(worker(same), worker(first));
+
+        // The first build, a month old.
+        cpSync(first, root, { recursive: true });
+        const monthAgo = new Date(Date.now() - 30 * 24 * 3600 * 1000);
+        for (const name of readdirSync(root)) utimesSync(join(root, name), monthAgo, monthAgo);
+        python = await pythonServer(root);
+        page = await browser.context.newPage();
+        await page.goto(`${python.url}?mute`);
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the first screen');
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+        const firstCopies = await page.evaluate(() => caches.keys());
+        assert.equal(firstCopies.length, 1);
+
+        // The new build replaces the folder's files.
+        for (const name of readdirSync(second)) cpSync(join(second, name), join(root, name));
+        const isSecond = () => page.evaluate(() => document.querySelector('meta[name="antena-build"]') !== null);
+        let reloads = 0;
+        while (!(await isSecond())) {
+            assert.ok(reloads < 2, 'the new build after two reloads');
+            await page.reload();
+            ++reloads;
+            await waitForRow(page, 19, row => row.slice(49, 71) === prompt, `the first screen after reload ${reloads}`);
+            // The visitor reads the screen a while before reloading again (at most 10 s here).
+            for (let wait = 0; wait < 100; ++wait) {
+                const names = await page.evaluate(() => caches.keys());
+                if (names.length === 1 && names[0] !== firstCopies[0]) break;
+                await page.waitForTimeout(100);
+            }
+        }
+        const copies = await page.evaluate(() => caches.keys());
+        assert.equal(copies.length, 1, `one copy: ${copies}`);
+        assert.notEqual(copies[0], firstCopies[0], 'the old copy is dropped');
+        await dropOfflineCopies(page);
+    } finally {
+        await page?.close();
+        python?.close();
+        rmSync(work, { recursive: true, force: true });
+    }
+});
+
+test('the offline copy answers only for the page and its files: another page of the site is the server\'s', async () => {
+    const other = '<!doctype html><title>other</title><p id="other">another page of the site</p>';
+    const beside = await serve(site, { '/other.html': other, '/notes.txt': 'notes of the site' });
+    const page = await browser.context.newPage();
+    try {
+        await page.goto(`${beside.url}?mute`);
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the first screen');
+        await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+        const answered = async (url, action) => {
+            const response = await (action ? Promise.all([page.waitForResponse(url), action()]).then(([r]) => r)
+                : page.goto(url));
+            return { worker: response.fromServiceWorker(), status: response.status() };
+        };
+        assert.deepEqual(await answered(`${beside.url}other.html`), { worker: false, status: 200 });
+        assert.equal(await page.locator('#other').textContent(), 'another page of the site');
+        assert.equal(await page.evaluate(() => typeof window.antena), 'undefined');
+        // Its own address, with an entry, is the page, from the copy.
+        assert.deepEqual(await answered(`${beside.url}?f=7&mute`), { worker: true, status: 200 });
+        await waitForRow(page, 1, row => /21\.429  m/.test(row), 'the 7 MHz reflector');
+        // A file of the copy from the copy; another file of the site from the server.
+        assert.deepEqual(await answered(`${beside.url}LICENSE`, () => page.evaluate(() => fetch('LICENSE').then(r => r.status))),
+            { worker: true, status: 200 });
+        assert.deepEqual(await answered(`${beside.url}notes.txt`, () => page.evaluate(() => fetch('notes.txt').then(r => r.status))),
+            { worker: false, status: 200 });
+        await dropOfflineCopies(page);
+    } finally {
+        await page.close();
+        beside.close();
+    }
+});
+
+test('hardware Enter and Space are the program\'s after the on-screen keys and their switch were clicked', async () => {
+    const expected = nativeScreens(['14.2', '7']);
+    const { page, errors } = await openPage('?mute');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    await page.click('#show-keypad');
+    for (const key of ['1', '4', '.', '2']) await page.click(`#keypad button[data-key="${key}"]`);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.keyboard.press('Enter');
+    let cells = await waitForRow(page, 21, row => row.trimEnd() === expected[0][20].trimEnd(), 'the boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[0].map(r => r.trimEnd()));
+    await page.click('#keypad button[data-key="0"]'); // any key
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    await page.click('#keypad button[data-key="S"]');
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    // The switch clicked (the keypad closes), then the keyboard: Enter enters.
+    await page.click('#show-keypad');
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keypad')).display), 'none');
+    await typeLine(page, '7');
+    cells = await waitForRow(page, 21, row => row.trimEnd() === expected[1][20].trimEnd(), 'the 7 MHz boom');
+    assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected[1].map(r => r.trimEnd()));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('keypad')).display), 'none');
+    // Space after a click on a key is the program's too: here any key, the choice.
+    await page.click('#show-keypad');
+    await page.keyboard.press('Space');
+    await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+const rectOf = (page, selector) => page.evaluate(s => [...document.querySelectorAll(s)].map(e => e.getBoundingClientRect().toJSON()), selector);
+
+test('upright phones: the keys stay where they are when the results come, and every result can be read without covering them', async () => {
+    for (const size of [viewport('360x640@2'), viewport('375x667@2'), sizes[3], viewport('412x915@2.625')]) {
+        const page = await browser.context.newPage();
+        const session = await emulateBefore(page, size);
+        await page.goto(`${server.url}?no-offline&mute`);
+        await page.waitForFunction(() => window.antena?.presents > 0 && window.antena.cells());
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+        await frames(page);
+        const keysBefore = await rectOf(page, '#keypad button');
+        const screenBefore = await rectOf(page, '#screen');
+        for (const key of ['1', '4', '.', '2', 'Enter']) await tap(page, session, `#keypad button[data-key="${key}"]`);
+        await page.waitForFunction(() => document.querySelectorAll('#results tr').length === 12);
+        await frames(page);
+        assert.deepEqual(await rectOf(page, '#keypad button'), keysBefore, `${size.name}: the keys moved`);
+        assert.deepEqual(await rectOf(page, '#screen'), screenBefore, `${size.name}: the screen moved`);
+        const [keypad] = await rectOf(page, '#keypad');
+        for (let r = 0; r < 12; ++r) {
+            const seen = await page.evaluate(r => {
+                const row = document.querySelectorAll('#results tr')[r];
+                row.scrollIntoView({ block: 'nearest' });
+                const box = row.cells[1].getBoundingClientRect();
+                const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+                return { box: box.toJSON(), own: hit === row.cells[1] || row.cells[1].contains(hit), height: innerHeight };
+            }, r);
+            assert.ok(seen.own, `${size.name}: result ${r + 1} is covered`);
+            assert.ok(seen.box.top >= 0 && seen.box.bottom <= seen.height, `${size.name}: result ${r + 1} in the window`);
+            assert.ok(seen.box.bottom <= keypad.top || seen.box.top >= keypad.bottom, `${size.name}: result ${r + 1} under the keys`);
+        }
+        assert.deepEqual(await rectOf(page, '#keypad button'), keysBefore, `${size.name}: the keys moved while reading`);
+        await page.close();
+    }
+});
+
+test('every value of the large table and of the announcement carries its unit, as the screen writes it, also when it overflows', async () => {
+    const names = expectedResults(14.2).map(([name]) => name);
+    // Rows and columns of the twelve outputs, in the order of the table (by row).
+    const fields = [[1, 58], [3, 58], [5, 58], [7, 58], [9, 58], [11, 58], [13, 58], [15, 58], [17, 58], [21, 37], [22, 38], [23, 38]];
+    for (const entry of ['3.6', '1.8', '14.2']) {
+        const screen = nativeScreen(entry);
+        // Each output stands at the end of its row, but the feed gap's, which the credit follows.
+        const wanted = fields.map(([row, column], i) =>
+            [names[i], row === 22 ? '56 mm' : screen[row - 1].slice(column - 1).trim()]);
+        const { page, errors } = await openPage(`?f=${entry}&mute`);
+        const session = await page.context().newCDPSession(page);
+        await emulate(page, session, sizes[3]);
+        await page.waitForFunction(() => document.querySelectorAll('#results tr').length === 12);
+        const table = await page.evaluate(() => Array.from(document.querySelectorAll('#results tr'),
+            tr => [tr.cells[0].textContent, tr.cells[1].textContent]));
+        assert.deepEqual(table, wanted, entry);
+        const said = await page.evaluate(() => document.getElementById('announce').textContent);
+        for (const [name, value] of wanted) assert.ok(said.includes(`${name}, ${value}`), `${entry}: announced ${name}, ${value}`);
+        assert.deepEqual(errors, []);
+        await page.close();
+    }
+});
+
+test('the live region speaks each entry\'s results, the same entry again too', async () => {
+    const { page, errors } = await openPage('?mute');
+    await page.evaluate(() => {
+        window.said = [];
+        new MutationObserver(() => {
+            const text = document.getElementById('announce').textContent;
+            if (text !== '') window.said.push(text);
+        }).observe(document.getElementById('announce'), { childList: true, characterData: true, subtree: true });
+    });
+    for (const entry of ['14.2', '14.2', '7']) {
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'a fresh prompt');
+        await typeLine(page, entry);
+        await waitForRow(page, 23, row => /\d +m/.test(row.slice(37)), `the results of ${entry}`);
+        await page.keyboard.press('Space');
+        await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+        await page.keyboard.press('s');
+    }
+    const said = await page.evaluate(() => window.said);
+    assert.equal(said.length, 3, said.join('\n'));
+    assert.equal(said[0], said[1]);
+    assert.match(said[0], /Reflector, 10\.563  m/);
+    assert.match(said[2], /Reflector, 21\.429  m/);
+    assert.deepEqual(errors, []);
+    await page.close();
+});
+
+test('a phone held sideways: the screen and the keys side by side fill the width, the keys in keypad order, all in the window', async () => {
+    const order = [['7', '8', '9', 'E', 'Backspace'], ['4', '5', '6', '-', 'Escape'], ['1', '2', '3', ',', 'S'], ['0', '.', 'Enter', 'T']];
+    for (const size of [viewport('915x412@2.625'), sizes[2]]) {
+        const page = await browser.context.newPage();
+        await emulateBefore(page, size);
+        await page.goto(`${server.url}?no-offline&mute`);
+        await page.waitForFunction(() => window.antena?.presents > 0 && window.antena.cells() && window.antena.settled());
+        await frames(page);
+        const [screen] = await rectOf(page, '#screen'), [keypad] = await rectOf(page, '#keypad');
+        assert.ok(keypad.left >= screen.right, `${size.name}: the keys beside the screen`);
+        assert.ok(screen.width + keypad.width >= 0.85 * size.width, `${size.name}: ${screen.width} + ${keypad.width} of ${size.width}`);
+        for (const box of [screen, keypad])
+            assert.ok(box.left >= 0 && box.top >= 0 && box.right <= size.width && box.bottom <= size.height, `${size.name}: ${JSON.stringify(box)}`);
+        const keys = await page.evaluate(() => Array.from(document.querySelectorAll('#keypad button'), b => {
+            const r = b.getBoundingClientRect();
+            return { key: b.dataset.key, x: r.left, y: Math.round(r.top) };
+        }));
+        const rows = [...new Set(keys.map(k => k.y))].sort((a, b) => a - b)
+            .map(y => keys.filter(k => k.y === y).sort((a, b) => a.x - b.x).map(k => k.key));
+        assert.deepEqual(rows, order, size.name);
+        await page.close();
+    }
+});
+
+test('?f= types what the line editor keeps and one Enter: no control characters, + is a plus, a long value costs its 255 characters', async () => {
+    // The first field is 14.2; the rest of the line is typed and left unread.
+    const long = '14.2,' + 'x'.repeat(999995);
+    const cases = [
+        { query: '?f=14.2%0DxT&mute', entry: '14.2xT' },
+        { query: '?f=1E+2&mute', entry: '1E+2' },
+        { query: '?f=7%2C05%07%C3%B1&mute', entry: '7,05' },
+        { query: `?f=${long}&mute`, entry: long.slice(0, 255) },
+    ];
+    for (const { query, entry } of cases) {
+        const expected = nativeScreen(entry);
+        const { page, errors } = await openPage(query, null, { raw: true });
+        const cells = await waitForRow(page, 21, row => row.trimEnd() === expected[20].trimEnd(), `the boom of ${entry.slice(0, 20)}`);
+        await page.waitForTimeout(200);
+        assert.deepEqual(screenText(await cellsOf(page)).map(r => r.trimEnd()), expected.map(r => r.trimEnd()), entry.slice(0, 20));
+        assert.deepEqual(screenText(cells).map(r => r.trimEnd()), expected.map(r => r.trimEnd()));
+        assert.equal(await page.evaluate(() => window.antena.ended()), false, 'no farewell');
+        assert.equal(await page.evaluate(() => window.antena.keys.given), entry.length + 1, 'the keys typed: the entry and Enter');
+        assert.deepEqual(errors, []);
+        await page.close();
+    }
+});
+
+test('paste types the clipboard as keys; after an entry the address shows it, and the share control sends it', async () => {
+    await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+    const shared = () => { window.shared = []; navigator.share = data => { window.shared.push(data); return Promise.resolve(); }; };
+    const { page, errors } = await openPage('?mute', shared);
+    await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+    const history = await page.evaluate(() => history.length);
+    for (const [clip, entry] of [['14.2', '14.2'], ['7\r\n.05\tñ\u0007', '7.05']]) {
+        await page.evaluate(text => navigator.clipboard.writeText(text), clip);
+        await page.keyboard.press('Control+V');
+        await waitForRow(page, 19, row => row.slice(71).trimEnd() === entry, `the pasted ${entry}`);
+        await page.keyboard.press('Enter');
+        const expected = nativeScreen(entry);
+        await waitForRow(page, 21, row => row.trimEnd() === expected[20].trimEnd(), `the boom of ${entry}`);
+        const address = new URL(await page.evaluate(() => location.href));
+        assert.equal(address.searchParams.get('f'), entry);
+        assert.ok(address.searchParams.has('mute') && address.searchParams.has('no-offline'), address.search);
+        assert.equal(await page.evaluate(() => history.length), history, 'the address replaced, not added');
+        assert.equal(await page.locator('#share').isVisible(), true);
+        await page.click('#share');
+        const sent = await page.evaluate(() => window.shared.at(-1));
+        assert.equal(new URL(sent.url).searchParams.get('f'), entry);
+        assert.match(sent.text, new RegExp(entry.replace('.', '\\.')));
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+        await page.keyboard.press('Space');
+        await waitForRow(page, 19, row => row.slice(49) === choice, 'the choice');
+        await page.keyboard.press('s');
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt && row.slice(71).trim() === '', 'the prompt again');
+    }
+    // The address reopened gives the same results.
+    await page.goto(await page.evaluate(() => location.href));
+    await waitForRow(page, 1, row => /21\.277  m/.test(row), 'the 7.05 MHz reflector');
+    assert.deepEqual(errors, []);
+    await page.close();
+    // Where the browser has no share sheet, no control.
+    const plain = await openPage('?mute', () => { delete Navigator.prototype.share; });
+    assert.equal(await plain.page.locator('#share').isVisible(), false);
+    await plain.page.close();
+});
+
+// The contrast of two sRGB colours (WCAG 2): 1 to 21.
+function contrast(a, b) {
+    const luminance = rgb => {
+        const [r, g, bl] = rgb.map(c => c / 255).map(c => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+    };
+    const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+    return (x + 0.05) / (y + 0.05);
+}
+const rgbOf = css => css.match(/\d+/g).slice(0, 3).map(Number);
+
+test('the page says what it is, in the browser\'s language; the screen stays Spanish; its focus rings stand out 3:1', async () => {
+    for (const [language, words] of [
+        ['es', { heading: /Yagi de 5 elementos/, about: /antena calcula las medidas de una antena Yagi de cinco elementos/, how: /Cómo usarla/, licence: /Licencia MIT/ }],
+        ['en', { heading: /5-element Yagi/, about: /antena works out the dimensions of a five-element Yagi antenna/, how: /How to use it/, licence: /MIT licence/ }],
+    ]) {
+        const init = language === 'en'
+            ? () => { Object.defineProperty(Navigator.prototype, 'languages', { get: () => ['en-GB', 'es'] }); } : null;
+        const { page, errors } = await openPage('?mute', init);
+        await waitForRow(page, 19, row => row.slice(49, 71) === prompt, 'the prompt');
+        const shown = await page.evaluate(() => ({
+            lang: document.documentElement.lang,
+            heading: document.querySelector('h1').innerText,
+            about: document.getElementById('about').innerText,
+            description: document.querySelector('meta[name="description"]').content,
+            items: [...document.querySelectorAll('#about li')].filter(li => li.offsetParent !== null).length,
+            links: [...document.querySelectorAll('#about a')].filter(a => a.offsetParent !== null).map(a => a.getAttribute('href')),
+            screen: document.getElementById('text').lang,
+        }));
+        assert.equal(shown.lang, language);
+        assert.match(shown.heading, words.heading);
+        assert.match(shown.about, words.about);
+        assert.match(shown.about, words.how);
+        assert.match(shown.about, words.licence);
+        assert.doesNotMatch(shown.about, language === 'en' ? /Cómo usarla/ : /How to use it/, 'one language');
+        assert.match(shown.description, /Yagi/);
+        assert.ok(shown.items >= 4, `${shown.items} hints on its use`);
+        assert.equal(shown.screen, 'es');
+        for (const href of ['LICENSE', 'THIRD-PARTY-NOTICES.txt']) assert.ok(shown.links.includes(href), href);
+        assert.match(await page.evaluate(() => fetch('LICENSE').then(r => r.text())), /^MIT License/);
+        assert.equal(await page.evaluate(() => fetch('THIRD-PARTY-NOTICES.txt').then(r => r.status)), 200);
+        assert.equal(rowText(await cellsOf(page), 19).slice(49, 71), prompt);
+
+        // Focus rings: the screen's, and the page's controls', against the black around them.
+        const background = rgbOf(await page.evaluate(() => getComputedStyle(document.body).backgroundColor));
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Shift+Tab');
+        for (const id of ['screen', 'show-keypad']) {
+            if (id !== 'screen') await page.keyboard.press('Tab');
+            const ring = await page.evaluate(() => {
+                const style = getComputedStyle(document.activeElement);
+                return { id: document.activeElement.id, visible: document.activeElement.matches(':focus-visible'),
+                    style: style.outlineStyle, width: parseFloat(style.outlineWidth), color: style.outlineColor };
+            });
+            assert.equal(ring.id, id);
+            assert.ok(ring.visible && ring.style !== 'none' && ring.width >= 2, JSON.stringify(ring));
+            const ratio = contrast(rgbOf(ring.color), background);
+            assert.ok(ratio >= 3, `${id}: focus ring ${ring.color} at ${ratio.toFixed(2)}:1`);
+        }
+        assert.deepEqual(errors, []);
+        await page.close();
+    }
 });
