@@ -25,7 +25,7 @@ Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
     std::optional<Job<Result<NecOutput>>> groundJob;
     if (groundRun) groundJob.emplace(run(*groundRun));
     std::optional<Job<Result<MatchStudy>>> studyJob;
-    if (study.match || study.bandwidth)
+    if (study.runs())
         studyJob.emplace(jobs.start([&] {
             return studyMatch(designMHz, results, freeSpace, study.match, simulator, jobs);
         }));

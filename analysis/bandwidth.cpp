@@ -40,22 +40,23 @@ std::optional<BandSteps> bandSteps(const SwrSweep& s, double ratio, double desig
     return best;
 }
 
-double cubicCrossing(const SwrSweep& s, std::size_t i, double ratio) {
+double cubicSwr(const SwrSweep& s, std::size_t i, double t) {
     const std::size_t n = s.feed.size();
     const std::complex<double> p0 = s.feed[i > 0 ? i - 1 : i], p1 = s.feed[i], p2 = s.feed[i + 1],
                                p3 = s.feed[i + 2 < n ? i + 2 : i + 1];
-    auto swr = [&](double t) {
-        const std::complex<double> z =
-            0.5 * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t +
-                   (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
-        const double g = std::abs((z - 50.0) / (z + 50.0));
-        return g < 1 ? (1 + g) / (1 - g) : INFINITY;
-    };
+    const std::complex<double> z =
+        0.5 * (2.0 * p1 + (p2 - p0) * t + (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3) * t * t +
+               (3.0 * p1 - p0 - 3.0 * p2 + p3) * t * t * t);
+    const double g = std::abs((z - 50.0) / (z + 50.0));
+    return g < 1 ? (1 + g) / (1 - g) : INFINITY;
+}
+
+double cubicCrossing(const SwrSweep& s, std::size_t i, double ratio) {
     const bool inside = s.swr[i] < ratio;
     double lo = 0, hi = 1;
     for (int k = 0; k < 50; ++k) {
         const double mid = (lo + hi) / 2;
-        ((swr(mid) < ratio) == inside ? lo : hi) = mid;
+        ((cubicSwr(s, i, mid) < ratio) == inside ? lo : hi) = mid;
     }
     return s.mhz[i] + lo * (s.mhz[i + 1] - s.mhz[i]);
 }

@@ -50,7 +50,7 @@ std::string formatReport(const AnalysedDesign& d) {
                "dipole's or whose radiation efficiency is low)\n";
     for (const std::string& w : designWarnings(atDesign(d))) out += "warning: " + w + '\n';
     if (d.ground) out += formatGroundReport(d);
-    if (d.study) {
+    if (d.study && d.studyRequest.reported()) {
         std::vector<double> frequencies;
         for (const AnalysisFigures& a : d.sweep) frequencies.push_back(a.frequencyMHz);
         out += formatMatchReport(*d.study, d.designMHz, frequencies, d.studyRequest.units);
@@ -105,7 +105,7 @@ const char* const analysisCsvHeader =
 
 std::string analysisCsvHeaderWith(const StudyRequest& study) {
     std::string header = analysisCsvHeader;
-    if (!study.match && !study.bandwidth) return header;
+    if (!study.reported()) return header;
     header.pop_back();
     return header + matchCsvColumns(study.match, study.units) + '\n';
 }
@@ -175,7 +175,7 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         } else {
             out += ",,,,,,,,,";
         }
-        if (d.study)
+        if (d.study && d.studyRequest.reported())
             out += matchCsvFields(*d.study, d.studyRequest.match, a.frequencyMHz,
                                   d.studyRequest.units);
         out += '\n';

@@ -81,7 +81,9 @@ int run(const CommandLine& cl, CommandHost& host) {
         Output out(stdout);
         int status = 0;
         if (cl.analysis.deck) {
-            status = writeDeck(cl.entries.front(), cl.analysis, out, stderr);
+            const std::unique_ptr<StandardInput> input = host.standardInput();
+            BatchEntries entries(cl.entries, *input);
+            status = writeDeck(entries, cl.analysis, out, stderr);
         } else if (!cl.analysis.analyze) {
             const std::unique_ptr<StandardInput> input = host.standardInput();
             BatchEntries entries(cl.entries, *input);

@@ -133,13 +133,26 @@ constexpr OptionRow options[] = {
          else
              cl.analysis.patternFile = value;
      }},
+    {"--swr-plot",
+     {},
+     "FILE.svg",
+     {},
+     hostSimulates,
+     "with --analyze: the SWR against frequency over the\nsweep, plain and through each match form",
+     {},
+     [](std::string_view value, CommandLine& cl, std::string& problem) {
+         if (value.empty())
+             problem = "antena: --swr-plot needs a file name";
+         else
+             cl.analysis.swrPlotFile = value;
+     }},
     {"--height",
      {},
      "M",
      {},
      hostSimulates,
      "with --analyze: also horizontal at M metres over ground\n(take-off angle, gain there, feed "
-     "impedance)",
+     "impedance); with\n--nec: the deck over that ground",
      {},
      [](std::string_view value, CommandLine& cl, std::string& problem) {
          if (auto m = readMetres(value))
@@ -264,11 +277,13 @@ constexpr SynopsisLine synopsis[] = {
     {hostTerminal, any, "antena [--mute] [--no-color] [--ascii]"},
     {any, hostTerminal, "antena [--mute]"},
     {any, any, "antena [--csv] [--no-color] [--ascii] FREQ..."},
-    {any, any, "antena --nec [--diameter MM] FREQ"},
+    {any, any,
+     "antena --nec [--diameter MM]\n"
+     "             [--height M [--ground EPS,SIGMA|perfect]] FREQ"},
     {hostSimulates, any,
      "antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
      "                 [--height M [--ground EPS,SIGMA|perfect]]\n"
-     "                 [--timeout SECONDS] FREQ..."},
+     "                 [--swr-plot FILE.svg] [--timeout SECONDS] FREQ..."},
     {hostSimulates, any, "antena --analyze --match [--bandwidth] [--build-sheet] FREQ..."},
     {any, any, "antena --build-sheet [--csv] [--units imperial] FREQ..."},
 };

@@ -122,7 +122,25 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
         {{"--analyze", "--height", "0", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height", "nan", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height"}, Mode::Invalid, false, true, false, {}, {}, {}},
-        {{"--nec", "--height", "15", "14.2"}, Mode::Invalid, true, false, false, {}, {}, {"14.2"}},
+        // The deck over ground: the one the analysis runs with the same options.
+        {{"--nec", "--height", "15", "14.2"}, Mode::Analysis, true, false, false, {}, {}, {"14.2"}},
+        {{"--nec", "--height", "15", "--ground=perfect", "14.2"},
+         Mode::Analysis,
+         true,
+         false,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--nec", "--ground", "perfect", "14.2"},
+         Mode::Invalid,
+         true,
+         false,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--nec", "-"}, Mode::Analysis, true, false, false, {}, {}, {"-"}},
         {{"--analyze", "--ground", "13,0.005", "14.2"},
          Mode::Invalid,
          false,
@@ -271,6 +289,36 @@ TEST(AnalysisOptions, TheLastGroundGivenStands) {
         if (!c.perfect) {
             EXPECT_EQ(options.ground->relativePermittivity, c.eps) << label;
             EXPECT_EQ(options.ground->conductivity, c.sigma) << label;
+        }
+    }
+}
+
+// --swr-plot: a file, with --analyze only, not the pattern's; it runs the sweep.
+TEST(AnalysisOptions, SwrPlot) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* problem; // empty: taken
+    } cases[] = {
+        {{"--analyze", "--swr-plot", "swr.svg", "14.2"}, ""},
+        {{"--analyze", "--match", "--swr-plot=swr.svg", "14.2"}, ""},
+        {{"--analyze", "--swr-plot", "a.svg", "--pattern", "b.svg", "14.2"}, ""},
+        {{"--analyze", "--swr-plot", "a.svg", "--pattern", "a.svg", "14.2"}, "files of their own"},
+        {{"--swr-plot", "swr.svg", "14.2"}, "--swr-plot goes with --analyze"},
+        {{"--nec", "--swr-plot", "swr.svg", "14.2"}, "--swr-plot goes with --analyze"},
+        {{"--analyze", "--swr-plot=", "14.2"}, "needs a file name"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        std::string label;
+        for (auto a : c.args) label += std::string(a) + " ";
+        if (*c.problem == 0) {
+            EXPECT_EQ(cl.mode, Mode::Analysis) << label << cl.problem;
+            const StudyRequest study = studyOf(cl.analysis);
+            EXPECT_TRUE(study.runs()) << label;
+            EXPECT_EQ(study.reported(), cl.analysis.match) << label;
+        } else {
+            EXPECT_EQ(cl.mode, Mode::Invalid) << label;
+            EXPECT_NE(cl.problem.find(c.problem), std::string::npos) << label << cl.problem;
         }
     }
 }
