@@ -32,7 +32,7 @@ Result<AnalysedDesign> analyseDesign(std::string_view entry, Single designMHz,
     const Result<NecOutput> designOutput = designJob.get();
     const std::optional<Result<NecOutput>> groundOutput =
         groundJob ? std::optional(groundJob->get()) : std::nullopt;
-    const std::optional<Result<MatchStudy>> studied =
+    std::optional<Result<MatchStudy>> studied =
         studyJob ? std::optional(studyJob->get()) : std::nullopt;
 
     if (!designOutput) return designOutput.failure();

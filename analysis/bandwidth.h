@@ -53,11 +53,11 @@ struct BandSteps {
 };
 std::optional<BandSteps> bandSteps(const SwrSweep& sweep, double ratio, double designMHz);
 
-// The SWR of the feed at t (0 to 1) of the way from step k to step k + 1, on the Catmull-Rom
-// cubic through the steps k - 1 to k + 2 (an end step repeated at the sweep's ends); and
+// The SWR of the feed at t (0 to 1) of the way from step i to step i + 1, on the Catmull-Rom
+// cubic through the steps i - 1 to i + 2 (an end step repeated at the sweep's ends); and
 // where between those two steps it crosses the ratio.
-double cubicSwr(const SwrSweep& sweep, std::size_t k, double t);
-double cubicCrossing(const SwrSweep& sweep, std::size_t k, double ratio);
+double cubicSwr(const SwrSweep& s, std::size_t i, double t);
+double cubicCrossing(const SwrSweep& s, std::size_t i, double ratio);
 
 // Where between a step outside the band and one inside it the SWR crosses the ratio, to
 // edgeTolerance of the edge frequency: first the two frequencies that far apart around

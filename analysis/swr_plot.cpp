@@ -85,7 +85,10 @@ std::string plot(const AnalysedDesign& d, double y0) {
     }
     const double step = tickStep(f1 - f0);
     const int decimals = decimalsFor(step);
-    for (double f = std::ceil(f0 / step - 1e-9) * step; f <= f1 + 1e-9 * f1; f += step) {
+    const auto firstTick = static_cast<long>(std::ceil(f0 / step - 1e-9));
+    const auto lastTick = static_cast<long>(std::floor(f1 / step + 1e-9));
+    for (long k = firstTick; k <= lastTick; ++k) {
+        const double f = static_cast<double>(k) * step;
         out += formattedText(
             "<line class=\"grid\" x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\"/>\n", x(f),
             y0 + top, x(f), y0 + top + innerHeight);

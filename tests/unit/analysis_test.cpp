@@ -843,7 +843,8 @@ double groundGain(double heightWavelengths, double elevationDeg) {
 // The lowest lobe's peak, by a dense search of the same function (no rounding).
 double lowestLobePeak(double heightWavelengths) {
     double best = 0, bestField = -1;
-    for (double e = 0; e < 90 / heightWavelengths; e += 1e-5) {
+    for (long k = 0; static_cast<double>(k) * 1e-5 < 90 / heightWavelengths; ++k) {
+        const double e = static_cast<double>(k) * 1e-5;
         const double r = e * std::numbers::pi / 180;
         const double field =
             std::fabs(std::sin(2 * std::numbers::pi * heightWavelengths * std::sin(r))) *

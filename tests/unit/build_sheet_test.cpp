@@ -315,9 +315,10 @@ TEST(MatchReport, TableAndColumnsFromTheProofs) {
     // The words as one run, whatever the lines they are wrapped into.
     auto joined = [](const std::string& t) {
         std::string out;
-        for (char ch : t)
-            if (ch == '\n' || ch != ' ' || out.empty() || out.back() != ' ')
-                out += ch == '\n' ? ' ' : ch;
+        for (char ch : t) {
+            const char put = ch == '\n' ? ' ' : ch;
+            if (put != ' ' || out.empty() || out.back() != ' ') out += put;
+        }
         return out;
     };
     EXPECT_NE(joined(text).find("legs 16 mm apart centre to centre (a 249 ohm line)"),
