@@ -14,11 +14,15 @@
 namespace antena {
 
 // The further runs asked for besides the design's: the match's forms and proofs (with the
-// bandwidth), or the bandwidth alone; lengths in `units`.
+// bandwidth), or the bandwidth alone, or the sweep alone (for its plot, not reported);
+// lengths in `units`.
 struct StudyRequest {
     bool match = false;
     bool bandwidth = false;
+    bool sweep = false;
     Units units = Units::Metric;
+    bool runs() const { return match || bandwidth || sweep; }
+    bool reported() const { return match || bandwidth; }
 };
 
 struct AnalysedDesign {

@@ -56,10 +56,12 @@ BuildSheet buildSheet(Single designMHz, const AntennaResults& results, const Mat
                     sheet.match.push_back(
                         {name + ": driven element half", (m.drivenMetres - feedGapMetres) / 2, 2});
             }
-            if (m.form == MatchForm::Hairpin)
+            if (m.form == MatchForm::Hairpin) {
                 sheet.match.push_back(
                     {name + ": hairpin, element to shorting bar", m.hairpinMetres, 1});
-            else
+                sheet.match.push_back({name + ": hairpin legs apart, centre to centre",
+                                       m.hairpinSpacingMm / 1000, 1});
+            } else
                 sheet.match.push_back(
                     {name + formattedText(": 75-ohm coax, velocity factor %g", coaxVelocityFactor),
                      m.transformerMetres, 2});
@@ -105,13 +107,16 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
                "  " + lengthText(e.length / 2, units, true, hd) + "  " +
                lengthText(e.boomPosition, units, true, d) + '\n';
     }
+    // The screen's feed gap, in the sheet's units.
+    const std::string gap = units == Units::Metric
+                                ? formattedText("%d mm", feedGapMillimetres)
+                                : fixedText(feedGapMetres / metresPerInch, 2) + " in";
     if (s.drivenHalf)
         out += "  driven element halves: 2 x " + lengthText(*s.drivenHalf, units, false, hd) +
-               formattedText(", the %d mm feed gap between them\n", feedGapMillimetres);
+               ", the " + gap + " feed gap between them\n";
     else
-        out += formattedText(
-            "  driven element halves: none, the %d mm feed gap is as long as the element\n",
-            feedGapMillimetres);
+        out +=
+            "  driven element halves: none, the " + gap + " feed gap is as long as the element\n";
     out += "  boom: " + lengthText(s.boom, units, false, d) + " from the reflector to director 3\n";
     if (s.retuned)
         out += formattedText("  feed: %g ohm coax straight across the feed gap, without the "

@@ -1,7 +1,9 @@
 #include "analysis/figures.h"
 
 #include "analysis/formatted_text.h"
+#include "analysis/lengths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -125,6 +127,7 @@ Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,
         a.swrBalun = standingWaveRatio(a.feedImpedance / balunRatio, coaxImpedance);
         a.horizontal = planeFigures(horizontal);
         a.vertical = planeFigures(vertical);
+        a.efficiency = f.power.radiated / f.power.input;
         if (Result<void> usable = usableFigures(a); !usable) return usable.failure();
         all.push_back(a);
     }
@@ -226,53 +229,106 @@ std::vector<std::string> rowMarks(const AnalysisFigures& a) {
     return out;
 }
 
-Result<std::vector<double>> horizontalPeaks(const NecOutput& output,
-                                            const std::vector<double>& frequenciesMHz) {
-    std::vector<double> peaks;
-    for (std::size_t i = 0; i < output.frequencies.size(); ++i) {
-        if (auto problem = patternProblem(output.frequencies[i]))
-            return noUsableFigures(frequenciesMHz.at(i), *problem);
-        double peak = -INFINITY;
-        for (const PatternPoint& p : output.frequencies[i].patterns.at(0))
-            peak = std::max(peak, p.gainDb);
-        if (!gainUsable(peak)) return noUsableFigures(frequenciesMHz.at(i), *gainProblem({peak}));
-        peaks.push_back(peak);
-    }
-    return peaks;
+namespace {
+
+// The first of the highest gains from index `from` to `to`.
+std::size_t firstHighest(const std::vector<double>& gains, std::size_t from, std::size_t to) {
+    std::size_t best = from;
+    for (std::size_t k = from + 1; k <= to; ++k)
+        if (gains[k] > gains[best]) best = k;
+    return best;
 }
 
-GroundFigures elevationFigures(const ElevationCut& cut) {
+// Where the gain first falls below `level` walking from `from` one way, in samples (placed by
+// linear interpolation between the two around it), or none.
+std::optional<double> fallBelow(const std::vector<double>& gains, std::size_t from, double level,
+                                int direction) {
+    for (std::size_t k = from;;) {
+        if (direction < 0 ? k == 0 : k + 1 >= gains.size()) return std::nullopt;
+        const std::size_t next = direction < 0 ? k - 1 : k + 1;
+        if (gains[next] < level) {
+            const double fraction = (gains[k] - level) / (gains[k] - gains[next]);
+            return static_cast<double>(k) + direction * fraction;
+        }
+        k = next;
+    }
+}
+
+// The gain at a place between samples, linear in dB; beside a null, the nearer sample.
+double gainAt(const std::vector<double>& gains, double place) {
+    const auto k = static_cast<std::size_t>(std::floor(place));
+    const double t = place - static_cast<double>(k);
+    if (t == 0 || k + 1 >= gains.size()) return gains[std::min(k, gains.size() - 1)];
+    const double a = gains[k], b = gains[k + 1];
+    if (a <= lowestGainDbi || b <= lowestGainDbi) return t < 0.5 ? a : b;
+    return a + t * (b - a);
+}
+
+} // namespace
+
+GroundFigures elevationFigures(const ElevationCut& cut, const LowAngleCut* lowAngles) {
     GroundFigures out;
     const std::size_t m = cut.gainDb.size();
     if (m < 3) return out;
-    const double step = 180.0 / static_cast<double>(m - 1);
+    const double coarseStep = 180.0 / static_cast<double>(m - 1);
     const std::size_t zenith = (m - 1) / 2;
-    std::size_t peak = 0;
-    for (std::size_t k = 1; k <= zenith; ++k)
-        if (cut.gainDb[k] > cut.gainDb[peak]) peak = k;
-    const double top = cut.gainDb[peak];
-    std::size_t last = peak; // a flat top counts from its middle, as in the planes
-    while (last + 1 < m && cut.gainDb[last + 1] == top) ++last;
-    out.takeOffDeg = (static_cast<double>(peak) + static_cast<double>(last)) / 2 * step;
-    out.takeOffGainDbi = top;
-    out.frontToBackDb = top - cut.gainDb[m - 1 - peak];
-    const double level = top - 3;
-    std::optional<double> below, above;
-    for (std::size_t k = peak; k > 0; --k)
-        if (cut.gainDb[k - 1] < level) {
-            const double f = (cut.gainDb[k] - level) / (cut.gainDb[k] - cut.gainDb[k - 1]);
-            below = (static_cast<double>(peak - k) + f) * step;
-            break;
+    // The highest sample of the forward side: on the low-angle cut, unless the elevation cut
+    // has a higher one above it.
+    std::size_t peak = firstHighest(cut.gainDb, 0, zenith);
+    bool low = lowAngles && lowAngles->stepDeg > 0 && !lowAngles->forward.empty();
+    if (low) {
+        const std::vector<double>& fine = lowAngles->forward;
+        const std::size_t finePeak = firstHighest(fine, 0, fine.size() - 1);
+        const double top = static_cast<double>(fine.size() - 1) * lowAngles->stepDeg;
+        const auto beyond = static_cast<std::size_t>(std::floor(top / coarseStep + 1e-9)) + 1;
+        if (beyond <= zenith) {
+            const std::size_t above = firstHighest(cut.gainDb, beyond, zenith);
+            if (cut.gainDb[above] > fine[finePeak]) {
+                low = false;
+                peak = above;
+            }
         }
-    for (std::size_t k = peak; k + 1 < m; ++k)
-        if (cut.gainDb[k + 1] < level) {
-            const double f = (cut.gainDb[k] - level) / (cut.gainDb[k] - cut.gainDb[k + 1]);
-            above = (static_cast<double>(k - peak) + f) * step;
-            break;
+        if (low) peak = finePeak;
+    }
+    const std::vector<double>& gains = low ? lowAngles->forward : cut.gainDb;
+    const double step = low ? lowAngles->stepDeg : coarseStep;
+    // A flat top counts from its middle; one that goes on over the zenith (on the elevation
+    // cut, which the low-angle one meets there) is a lobe straight up: never past 90.
+    std::size_t last = peak;
+    while (last + 1 < gains.size() && gains[last + 1] == gains[peak]) ++last;
+    double lastDeg = static_cast<double>(last) * step;
+    if (low && last + 1 == gains.size() && std::fabs(lastDeg - 90) < step / 2)
+        for (std::size_t k = zenith + 1; k < m && cut.gainDb[k] == gains[peak]; ++k)
+            lastDeg = static_cast<double>(k) * coarseStep;
+    out.takeOffDeg = std::min(90.0, (static_cast<double>(peak) * step + lastDeg) / 2);
+    out.takeOffGainDbi = gains[peak];
+    last = std::min(last, low ? gains.size() - 1 : zenith);
+    const double middle = out.takeOffDeg / step;
+    // The back at the same elevation.
+    const double back =
+        low && !lowAngles->back.empty()
+            ? gainAt(lowAngles->back, middle)
+            : gainAt(cut.gainDb, static_cast<double>(m - 1) - out.takeOffDeg / coarseStep);
+    out.frontToBackDb = out.takeOffGainDbi - back;
+    // The -3 dB width: on this cut where it holds both edges, else on the elevation cut (which
+    // goes on over the zenith) from the sample nearest the take-off angle.
+    const double level = out.takeOffGainDbi - 3;
+    std::optional<double> below = fallBelow(gains, peak, level, -1);
+    std::optional<double> above = fallBelow(gains, last, level, +1);
+    double edgeStep = step;
+    if (low && !(below && above)) {
+        const auto near =
+            std::min(zenith, static_cast<std::size_t>(std::lround(out.takeOffDeg / coarseStep)));
+        below = above = std::nullopt;
+        if (cut.gainDb[near] >= level) {
+            below = fallBelow(cut.gainDb, near, level, -1);
+            above = fallBelow(cut.gainDb, near, level, +1);
         }
-    if (below && above) out.beamwidth = *below + *above;
-    if (below) out.halfPowerLow = out.takeOffDeg - *below;
-    if (above) out.halfPowerHigh = out.takeOffDeg + *above;
+        edgeStep = coarseStep;
+    }
+    if (below) out.halfPowerLow = *below * edgeStep;
+    if (above) out.halfPowerHigh = *above * edgeStep;
+    if (below && above) out.beamwidth = *out.halfPowerHigh - *out.halfPowerLow;
     return out;
 }
 
@@ -282,6 +338,37 @@ ElevationCut elevationCut(const FrequencyOutput& output) {
     return cut;
 }
 
+LowAngleCut lowAngleCut(const FrequencyOutput& output) {
+    LowAngleCut cut;
+    if (output.patterns.size() < 2) return cut;
+    const std::vector<PatternPoint>& table = output.patterns[1];
+    // Theta from the horizon (90) down, forward (phi 0) first, then the back if asked.
+    for (const PatternPoint& p : table) (p.phi == 0 ? cut.forward : cut.back).push_back(p.gainDb);
+    if (table.size() > 1) cut.stepDeg = table[0].theta - table[1].theta;
+    if (!(cut.stepDeg > 0)) cut.forward.clear();
+    return cut;
+}
+
+bool heightLow(const GroundFigures& g, double heightM) {
+    return heightM < lowestMarkedWavelengths * wavelengthMetres(g.frequencyMHz);
+}
+
+bool takeOffHigh(const GroundFigures& g) {
+    return g.takeOffDeg > highestTakeOffDeg;
+}
+
+bool groundGainCollapsed(const GroundFigures& g) {
+    return g.takeOffGainDbi < dipoleGainDbi;
+}
+
+std::vector<std::string> groundRowMarks(const GroundFigures& g, double heightM) {
+    std::vector<std::string> out;
+    if (heightLow(g, heightM)) out.emplace_back("lower than 1/8 wavelength");
+    if (takeOffHigh(g)) out.push_back(formattedText("take-off above %.0f deg", highestTakeOffDeg));
+    if (groundGainCollapsed(g)) out.emplace_back("gain collapsed");
+    return out;
+}
+
 Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
                                                  const std::vector<double>& frequenciesMHz) {
     std::vector<GroundFigures> all;
@@ -289,7 +376,8 @@ Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
         const FrequencyOutput& f = output.frequencies[i];
         if (auto problem = patternProblem(f))
             return noUsableFigures(frequenciesMHz.at(i), "over ground: " + *problem);
-        GroundFigures g = elevationFigures(elevationCut(f));
+        const LowAngleCut low = lowAngleCut(f);
+        GroundFigures g = elevationFigures(elevationCut(f), &low);
         g.frequencyMHz = frequenciesMHz.at(i);
         g.feedImpedance = f.feedImpedances.front();
         g.swr50 = standingWaveRatio(g.feedImpedance, coaxImpedance);

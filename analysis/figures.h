@@ -44,7 +44,8 @@ struct AnalysisFigures {
     double swrBalun = 0;
     PlaneFigures horizontal; // azimuth, from forward
     PlaneFigures vertical;   // elevation, from forward going up
-    // Gain with the aluminium's loss over the gain without (a second run), 0 to 1.
+    // Radiation efficiency: the power radiated over the power put in, from the simulator's
+    // power budget of the same run (the rest heats the aluminium), 0 to 1.
     std::optional<double> efficiency;
 };
 
@@ -76,36 +77,55 @@ std::vector<std::string> rowMarks(const AnalysisFigures& a);
 // The figures below take a run's output as the reader checked it against its deck, and the
 // frequencies of the sweep (one per frequency of the output) as the figures' own.
 
-// The horizontal plane's peak gain at each frequency of a run, in dBi (the lossless run of the
-// efficiency, which asks for that plane alone).
-Result<std::vector<double>> horizontalPeaks(const NecOutput& output,
-                                            const std::vector<double>& frequenciesMHz);
-
 // Over ground: the vertical plane through the boom, above the ground, from the forward
 // horizon (point 0) over the zenith to the back horizon, evenly spread.
 struct ElevationCut {
     std::vector<double> gainDb; // point k at k * 180 / (size - 1) degrees from forward
 };
 
+// The finer cut from the forward horizon up that the take-off angle is found on: point k at
+// k * stepDeg degrees of elevation, forward, and the back at the same elevations where it was
+// asked for (else the back comes from the elevation cut).
+struct LowAngleCut {
+    double stepDeg = 0;
+    std::vector<double> forward, back;
+};
+
 struct GroundFigures {
     double frequencyMHz = 0;
-    double takeOffDeg = 0; // elevation of the forward lobe's peak
+    double takeOffDeg = 0; // elevation of the forward lobe's peak, 0 to 90
     double takeOffGainDbi = 0;
     double frontToBackDb = 0; // against the back at the same elevation
     std::complex<double> feedImpedance;
     double swr50 = 0;
     std::optional<double> beamwidth; // -3 dB in elevation around the take-off angle
-    // Elevations where the gain has fallen 3 dB below and above the take-off angle.
+    // Elevations where the gain has fallen 3 dB below and above the take-off angle (above
+    // 90 the back side, over the zenith).
     std::optional<double> halfPowerLow, halfPowerHigh;
 };
 
-// The take-off angle and the gain there, from an elevation cut.
-GroundFigures elevationFigures(const ElevationCut& cut);
+// The take-off angle and the gain there: the peak of the forward side, on the low-angle cut
+// where it holds the highest sample, else on the elevation cut; a flat top (the gains come
+// to 0.01 dB) counts from its middle. The -3 dB width on the same cut where both its edges
+// lie on it, else on the elevation cut.
+GroundFigures elevationFigures(const ElevationCut& cut, const LowAngleCut* lowAngles = nullptr);
 
-// The figures over ground at each frequency of the run over ground (its one elevation cut).
+// What marks a row over ground: the elements lower than an eighth of a wavelength (the
+// ground then takes a large part in the feed and the pattern), a take-off angle above 45
+// degrees, a gain there below a half-wave dipole's in free space.
+constexpr double lowestMarkedWavelengths = 1.0 / 8;
+constexpr double highestTakeOffDeg = 45;
+bool heightLow(const GroundFigures& g, double heightM);
+bool takeOffHigh(const GroundFigures& g);
+bool groundGainCollapsed(const GroundFigures& g);
+std::vector<std::string> groundRowMarks(const GroundFigures& g, double heightM);
+
+// The figures over ground at each frequency of the run over ground (its elevation cut and
+// its low-angle cut).
 Result<std::vector<GroundFigures>> groundFigures(const NecOutput& output,
                                                  const std::vector<double>& frequenciesMHz);
 ElevationCut elevationCut(const FrequencyOutput& output);
+LowAngleCut lowAngleCut(const FrequencyOutput& output);
 
 // The figures at each frequency of the design run, or why they cannot be given.
 Result<std::vector<AnalysisFigures>> analysisFigures(const NecOutput& output,

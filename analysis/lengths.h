@@ -21,6 +21,11 @@ constexpr double wavelengthMetres(double frequencyMHz) {
 // a metre, the millimetres to as many as are left ("1.0146 m (1014.6 mm)").
 std::string lengthText(double metres, Units units, bool aligned = false, int decimals = 3);
 
+// The value with this many decimals, right-aligned in `width`, as the screen rounds a stored
+// value: half up, so that an exact tie (0.0625 to three decimals) goes away from zero where
+// printf would go to even.
+std::string fixedText(double value, int decimals, int width = 0);
+
 // The figure for a CSV column: metres or inches, and the column name's ending ("m", "in").
 double lengthFigure(double metres, Units units);
 const char* lengthSuffix(Units units);

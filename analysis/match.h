@@ -5,6 +5,7 @@
 
 #include "analysis/bandwidth.h"
 #include "analysis/figures.h"
+#include "analysis/job_scheduler.h"
 #include "analysis/nec_deck.h"
 #include "analysis/simulator.h"
 #include "calc/design_constants.h"
@@ -19,8 +20,15 @@ namespace antena {
 // The transformer's coax is the balun's (coaxVelocityFactor, calc/design_constants.h).
 constexpr double transformerImpedance = 37.5; // two 75-ohm lines in parallel
 constexpr double hairpinRodMm = 4;            // the hairpin's conductors
-// Centre to centre: the screen's feed gap.
-constexpr double hairpinSpacingMm = feedGapMillimetres;
+// A hairpin is a line only while its legs are several times as long as they are apart; a
+// shorter one is a loop, more inductive than the line's formula. Its legs, centre to centre,
+// are the screen's feed gap apart, or as much less as it takes: the widest of these spacings
+// that leaves them hairpinLengthToSpacing times as long (the narrowest, twice the rod, leaves
+// a rod's width between them).
+constexpr double hairpinLengthToSpacing = 3;
+constexpr double hairpinSpacingsMm[] = {feedGapMillimetres, 50, 40, 32, 25, 20, 16, 12, 10, 8};
+// Smaller capacitors are no part to build: the feed's own stray capacitance is about that.
+constexpr double smallestCapacitorPf = 1;
 // What the 4:1 balun wants at the element.
 constexpr double balunFeedImpedance = balunRatio * coaxImpedance;
 
@@ -41,6 +49,10 @@ double hairpinReactance(double resistance);
 double twoWireImpedance(double spacing, double diameter);
 // The length of a shorted air line (velocity factor 1) with this inductive reactance.
 double shortedStubMetres(double reactance, double lineOhm, double mhz);
+// The hairpin of 4 mm rod for this inductive reactance: the widest spacing of
+// hairpinSpacingsMm at which its legs are hairpinLengthToSpacing times as long, in mm; none
+// when even the narrowest leaves them shorter.
+std::optional<double> hairpinSpacingFor(double reactance, double mhz);
 
 enum class MatchForm {
     TransformerWithCapacitor, // the design as it is, a capacitor in series, then the line
@@ -54,11 +66,15 @@ struct ProvenMatch {
     std::complex<double> feed;      // simulated at the design frequency, before the match
     double capacitorPf = 0;         // TransformerWithCapacitor
     double transformerMetres = 0;   // each of the two 75-ohm lines, cut length
+    bool buildable = true;          // false: a capacitor below smallestCapacitorPf
+    double hairpinSpacingMm = 0;    // Hairpin: its legs, centre to centre
     double hairpinLineOhm = 0;      // Hairpin
     double hairpinReactanceOhm = 0; // Hairpin
     double hairpinMetres = 0;       // Hairpin: from the element to the shorting bar
+    double hairpinLineMetres = 0;   // Hairpin: the same as the line's formula has it
+    bool hairpinAsLine = false;     // Hairpin: a line in the model, not wires (thick elements)
     bool proposed = true;           // false for the other of A and B: it matches worse
-    SwrSweep proof;                 // the second simulation, against 50 ohm
+    SweptSwr proof;                 // the second simulation, against 50 ohm
 };
 
 // What the screen's 4:1 half-wave balun would need: the feed resistance once its reactance is
@@ -75,16 +91,19 @@ BalunAdvice balunAdvice(std::complex<double> feed);
 struct MatchStudy {
     std::complex<double> feed;        // the design as it is, at the design frequency
     double designedDriven = 0;        // the stored length of the driven element, metres
-    SwrSweep plain;                   // the design as it is, swept
+    double diameterMm = 0;            // of the elements
+    SweptSwr plain;                   // the design as it is, swept
     std::vector<ProvenMatch> matches; // empty when only the bandwidth was asked for
     std::vector<std::string> notes;   // forms that do not apply to this feed, and why
     std::optional<BalunAdvice> balun; // with the matches
 };
 
 // The plain sweep, and with `withMatches` the three forms designed and each simulated again;
-// every run goes through `simulator`. The feed is the design run's at the design frequency.
+// every sweep's band edges are bisected to edgeTolerance. Every run goes through `simulator`
+// as a job of `jobs`, at once as far as each needs nothing of another: the sweeps in pieces,
+// the forms' searches side by side, the edges together.
 Result<MatchStudy> studyMatch(Single designMHz, const AntennaResults& results,
-                              const DeckOptions& options, std::complex<double> feed,
-                              bool withMatches, AntennaSimulator& simulator);
+                              const DeckOptions& options, bool withMatches,
+                              AntennaSimulator& simulator, JobScheduler& jobs);
 
 } // namespace antena

@@ -51,6 +51,17 @@ std::string bandText(const std::optional<Band>& b, double designMHz) {
     return out;
 }
 
+// A capacitance in whole pF; below smallestCapacitorPf (no part to build) two digits, never 0.
+std::string capacitorText(double pf) {
+    return pf < smallestCapacitorPf ? formattedText("%.2g pF", pf) : formattedText("%.0f pF", pf);
+}
+
+// A hairpin's spacing: millimetres, or inches.
+std::string spacingText(double mm, Units units) {
+    return units == Units::Metric ? formattedText("%g mm", mm)
+                                  : fixedText(mm / 1000 / metresPerInch, 2) + " in";
+}
+
 std::string padded(std::string s, std::size_t width) {
     if (s.size() < width) s.append(width - s.size(), ' ');
     return s;
@@ -107,10 +118,14 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
             switch (m.form) {
             case MatchForm::TransformerWithCapacitor:
                 // What the capacitor must take: the feed current at 100 W across its reactance.
-                line = formattedText("%.0f pF in series at the feed (%.0f V rms across it at "
-                                     "100 W), then ",
-                                     m.capacitorPf,
+                line = capacitorText(m.capacitorPf) +
+                       formattedText(" in series at the feed (%.0f V rms across it at 100 W",
                                      std::sqrt(100 / m.feed.real()) * std::fabs(m.feed.imag())) +
+                       (m.buildable ? std::string("), then ")
+                                    : formattedText("; below %g pF, less than the feed's own "
+                                                    "stray capacitance, it is no part to build), "
+                                                    "then ",
+                                                    smallestCapacitorPf)) +
                        transformerText(m, units);
                 break;
             case MatchForm::TransformerTrimmed:
@@ -120,18 +135,33 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
                        impedance(m.feed) + ", then " + transformerText(m, units);
                 break;
             case MatchForm::Hairpin:
-                line = "the driven element shortened to " + lengthText(m.drivenMetres, units) +
-                       ", " + change(m.drivenMetres - s.designedDriven, units) + ", feed " +
-                       impedance(m.feed) + ", and a hairpin across the feed: " +
-                       formattedText("%g mm rod, legs %g mm apart (%.0f ohm line), ", hairpinRodMm,
-                                     hairpinSpacingMm, m.hairpinLineOhm) +
-                       lengthText(m.hairpinMetres, units) +
-                       formattedText(" from the element to the shorting bar (%+.1fj ohm, velocity "
-                                     "factor 1)",
-                                     m.hairpinReactanceOhm);
+                line =
+                    "the driven element shortened to " + lengthText(m.drivenMetres, units) + ", " +
+                    change(m.drivenMetres - s.designedDriven, units) + ", feed " +
+                    impedance(m.feed) +
+                    (m.hairpinAsLine ? ", and a hairpin across the feed: "
+                                     : " without the hairpin, and a hairpin across the feed "
+                                       "gap: ") +
+                    formattedText("%g mm rod, legs ", hairpinRodMm) +
+                    spacingText(m.hairpinSpacingMm, units) +
+                    formattedText(" apart centre to centre (a %.0f ohm line), ", m.hairpinLineOhm) +
+                    lengthText(m.hairpinMetres, units) + " from the element to the shorting bar";
+                if (m.hairpinAsLine)
+                    line += formattedText(", as a line in the model (beside %g mm elements the %d "
+                                          "mm feed gap is too narrow for its wires)",
+                                          s.diameterMm, feedGapMillimetres);
+                else
+                    line += ", both lengths found with the hairpin's wires in the model (the "
+                            "line's formula gives " +
+                            lengthText(m.hairpinLineMetres, units) + ")";
                 break;
             }
-            out += wrapped(formattedText("  %c%s ", letter(m.form), m.proposed ? " " : "*"), line);
+            if (!m.proposed)
+                line = formattedText("(not proposed: %c %s) ",
+                                     m.form == MatchForm::TransformerTrimmed ? 'A' : 'B',
+                                     m.buildable ? "matches better" : "can be built") +
+                       line;
+            out += wrapped(formattedText("  %c  ", letter(m.form)), line);
         }
     }
     out += "  SWR against 50 ohm ";
@@ -149,24 +179,18 @@ std::string formatMatchReport(const MatchStudy& s, double designMHz,
         }
         out += '\n';
     };
-    swrRow("as designed", s.plain);
+    swrRow("as designed", s.plain.steps);
     for (const ProvenMatch& m : s.matches)
-        swrRow(formattedText("through %c", letter(m.form)), m.proof);
-    out += formattedText("  bandwidth (sweep of %.3f-%.3f MHz)\n", s.plain.mhz.front(),
-                         s.plain.mhz.back());
-    auto bandRow = [&](const std::string& name, const SwrSweep& sweep) {
-        const Bandwidth b = bandwidth(sweep, designMHz);
+        swrRow(formattedText("through %c", letter(m.form)), m.proof.steps);
+    out += formattedText("  bandwidth (sweep of %.3f-%.3f MHz)\n", s.plain.steps.mhz.front(),
+                         s.plain.steps.mhz.back());
+    auto bandRow = [&](const std::string& name, const Bandwidth& b) {
         out += "  " + padded(name, 18) + "SWR < 2: " + bandText(b.below2, designMHz) +
                "; SWR < 1.5: " + bandText(b.below15, designMHz) + '\n';
     };
-    bandRow("as designed", s.plain);
+    bandRow("as designed", s.plain.bands);
     for (const ProvenMatch& m : s.matches)
-        bandRow(formattedText("through %c", letter(m.form)), m.proof);
-    for (const ProvenMatch& m : s.matches)
-        if (!m.proposed)
-            out +=
-                formattedText("note: %c* is the other way to the transformer; %c matches better\n",
-                              letter(m.form), m.form == MatchForm::TransformerTrimmed ? 'A' : 'B');
+        bandRow(formattedText("through %c", letter(m.form)), m.proof.bands);
     for (const std::string& note : s.notes) out += "note: " + note + '\n';
     if (s.balun) {
         const BalunAdvice& a = *s.balun;
@@ -199,9 +223,9 @@ void appendBandColumns(std::string& out, const char* key) {
             out += formattedText(",%s_%s_%s_mhz", key, band, edge);
 }
 
-void appendBandFields(std::string& out, const SwrSweep* sweep, double designMHz) {
+void appendBandFields(std::string& out, const SweptSwr* sweep) {
     Bandwidth b;
-    if (sweep) b = bandwidth(*sweep, designMHz);
+    if (sweep) b = sweep->bands;
     for (const std::optional<Band>* band : {&b.below2, &b.below15}) {
         out += ',';
         if (*band) out += formattedText("%.4f", (*band)->lowMHz);
@@ -236,11 +260,10 @@ std::string matchCsvColumns(bool withMatches, Units units) {
 std::string matchCsvFields(const MatchStudy& s, bool withMatches, double frequencyMHz,
                            Units units) {
     std::string out;
-    const double designMHz = s.plain.mhz[s.plain.mhz.size() / 2];
     if (withMatches) {
         for (MatchForm f : allForms) {
             const ProvenMatch* m = find(s, f);
-            appendNumber(out, m ? swrAt(m->proof, frequencyMHz) : std::nullopt);
+            appendNumber(out, m ? swrAt(m->proof.steps, frequencyMHz) : std::nullopt);
         }
         const ProvenMatch* a = find(s, MatchForm::TransformerWithCapacitor);
         const ProvenMatch* b = find(s, MatchForm::TransformerTrimmed);
@@ -248,7 +271,9 @@ std::string matchCsvFields(const MatchStudy& s, bool withMatches, double frequen
         auto length = [&](const ProvenMatch* m, double ProvenMatch::*field) {
             return m ? std::optional<double>(lengthFigure(m->*field, units)) : std::nullopt;
         };
-        appendNumber(out, a ? std::optional<double>(a->capacitorPf) : std::nullopt, "%.1f");
+        // Below 1 pF two significant digits, never a 0.0.
+        appendNumber(out, a ? std::optional<double>(a->capacitorPf) : std::nullopt,
+                     a && a->capacitorPf < smallestCapacitorPf ? "%.2g" : "%.1f");
         appendNumber(out, length(a, &ProvenMatch::transformerMetres), "%.5g");
         appendNumber(out, length(b, &ProvenMatch::drivenMetres), "%.5g");
         appendNumber(out, length(b, &ProvenMatch::transformerMetres), "%.5g");
@@ -256,11 +281,11 @@ std::string matchCsvFields(const MatchStudy& s, bool withMatches, double frequen
         appendNumber(out, length(c, &ProvenMatch::hairpinMetres), "%.5g");
         appendNumber(out, c ? std::optional<double>(c->hairpinLineOhm) : std::nullopt, "%.1f");
     }
-    appendBandFields(out, &s.plain, designMHz);
+    appendBandFields(out, &s.plain);
     if (withMatches)
         for (MatchForm f : allForms) {
             const ProvenMatch* m = find(s, f);
-            appendBandFields(out, m ? &m->proof : nullptr, designMHz);
+            appendBandFields(out, m ? &m->proof : nullptr);
         }
     return out;
 }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <numbers>
 
 namespace antena {
 namespace {
@@ -92,10 +94,8 @@ std::optional<int> chosenSegments(Single designMHz, double shortestM, double lon
     return chosenSegments(designMHz, Extent{shortestM, longestM}, diameterMm);
 }
 
-double largestDiameterMm(Single designMHz, const AntennaResults& results) {
-    const Extent extent = extentOf(results);
-    const int fewest = fewestSegments(designMHz, extent);
-    const double exact = extent.shortest / fewest / minimumSegmentToDiameter * 1000;
+double largestDiameterMm(Single designMHz, const AntennaResults& results, int segments) {
+    const double exact = extentOf(results).shortest / segments / minimumSegmentToDiameter * 1000;
     if (!(exact > 0) || !std::isfinite(exact)) return 0;
     // Three significant digits, cut down; then one unit lower while the text's own value is
     // refused (the decimal may sit a hair above the binary limit).
@@ -104,9 +104,14 @@ double largestDiameterMm(Single designMHz, const AntennaResults& results) {
         const std::string text = formattedText("%.3g", static_cast<double>(digits) * unit);
         double quoted = 0;
         std::from_chars(text.data(), text.data() + text.size(), quoted);
-        if (chosenSegments(designMHz, results, quoted)) return quoted;
+        if (segmentation(designMHz, extentOf(results), quoted, segments) != Segmentation::TooThick)
+            return quoted;
     }
     return 0;
+}
+
+double largestDiameterMm(Single designMHz, const AntennaResults& results) {
+    return largestDiameterMm(designMHz, results, fewestSegments(designMHz, extentOf(results)));
 }
 
 DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm) {
@@ -147,17 +152,52 @@ std::vector<double> sweepFrequencies(Single designMHz) {
     return out;
 }
 
+double standardDiameterBelow(double mm) {
+    if (!(mm > 0) || !std::isfinite(mm)) return 0;
+    constexpr double steps[] = {8, 6, 5, 4, 3, 2.5, 2, 1.5, 1.2, 1};
+    // By a power of ten divided rather than a tenth multiplied: 0.3, not 0.30000000000000004.
+    const auto scaled = [](double step, int exponent) {
+        return exponent >= 0 ? step * std::pow(10, exponent) : step / std::pow(10, -exponent);
+    };
+    for (int exponent = static_cast<int>(std::floor(std::log10(mm))) + 1; exponent > -330;
+         --exponent)
+        for (double step : steps)
+            if (scaled(step, exponent) <= mm) return scaled(step, exponent);
+    return 0;
+}
+
 double defaultDiameterMm(double f) {
-    if (f < 10) return 40;  // 160-40 m: heavy tube
-    if (f < 30) return 20;  // 30-10 m: the middle of a 25 to 16 mm telescoping tube
-    if (f < 100) return 12; // 6 and 4 m
-    if (f < 300) return 8;  // 2 m and 1.25 m
-    if (f < 1000) return 5; // 70 cm rod
-    if (f < 3000) return 2; // 23 and 13 cm
-    // Thinner from here: thicker leaves no valid segmentation (at 3 cm the shortest element
-    // is 12.7 mm, so 21 segments of at least a diameter take 0.6 mm at most).
-    if (f < 6000) return 1;
-    return 0.5;
+    // The tube a builder uses on the band: heavy below 10 MHz, the middle of a 25 to 16 mm
+    // telescoping tube on 30 to 10 m, then 12 mm on 6 and 4 m and 8 mm rod from 2 m up...
+    const double tube = f < 10 ? 40 : f < 30 ? 20 : f < 100 ? 12 : 8;
+    // ...but never thicker than the design's ratios allow: from about 0.0075 wavelength the
+    // elements resonate so much lower that the lobe turns back.
+    return std::min(tube,
+                    standardDiameterBelow(maximumDiameterWavelengths * 1000 * wavelengthMetres(f)));
+}
+
+TakeOffCut takeOffCut(double heightM, double frequencyMHz) {
+    constexpr double coarseStep = 180.0 / (groundCutPoints - 1);
+    constexpr double steps[] = {0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001};
+    const double lambda = wavelengthMetres(frequencyMHz);
+    const double lobeDeg = lambda / (2 * heightM) * 180 / std::numbers::pi;
+    TakeOffCut cut;
+    cut.stepDeg = steps[std::size(steps) - 1];
+    for (double s : steps)
+        if (s <= lobeDeg / 20) {
+            cut.stepDeg = s;
+            break;
+        }
+    double top = 90;
+    if (lobeDeg / 20 < coarseStep) {
+        cut.withBack = true;
+        top = std::asin(std::min(1.0, 2 * lambda / heightM)) * 180 / std::numbers::pi;
+    }
+    // Whole steps from the horizon to the top, and never past the zenith.
+    const double count =
+        std::min(std::ceil(top / cut.stepDeg - 1e-9), std::round(90 / cut.stepDeg));
+    cut.points = static_cast<int>(count) + 1;
+    return cut;
 }
 
 Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
@@ -178,10 +218,10 @@ Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
         segmentation(designMHz, extentOf(results, options), options.diameterMm, options.segments)) {
     case Segmentation::Valid: break;
     case Segmentation::TooThick:
-        return Failure{
-            formattedText("elements of %g mm are too thick to model at %g MHz (at most %s mm)",
-                          options.diameterMm, static_cast<double>(designMHz),
-                          millimetreText(largestDiameterMm(designMHz, results)).c_str())};
+        return Failure{formattedText(
+            "elements of %g mm are too thick to model at %g MHz (at most %s mm)",
+            options.diameterMm, static_cast<double>(designMHz),
+            millimetreText(largestDiameterMm(designMHz, results, options.segments)).c_str())};
     case Segmentation::TooCoarse:
         return Failure{formattedText("%d segments are too few to model at %g MHz", options.segments,
                                      static_cast<double>(designMHz))};
@@ -193,6 +233,13 @@ Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
         const GroundModel& g = *options.ground;
         if (!(g.heightM > options.diameterMm / 2000) || !std::isfinite(g.heightM))
             return Failure{"the elements must be above the ground"};
+        const double lambda = wavelengthMetres(designMHz);
+        if (g.heightM > highestAnalysedWavelengths * lambda)
+            return Failure{formattedText(
+                "a height of %g m is %.3g wavelengths at %g MHz: heights above %g wavelengths "
+                "(%.3g km) are not analysed",
+                g.heightM, g.heightM / lambda, static_cast<double>(designMHz),
+                highestAnalysedWavelengths, highestAnalysedWavelengths * lambda / 1000)};
         if (!g.perfect &&
             (!(g.relativePermittivity >= 1) || !(g.conductivity >= 0) ||
              !std::isfinite(g.relativePermittivity) || !std::isfinite(g.conductivity)))
@@ -216,9 +263,8 @@ NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOp
         formattedText("Five-element Yagi for %g MHz, %s by antena %s",
                       static_cast<double>(designMHz),
                       options.retuned ? "retuned on its boom" : "designed", ANTENA_VERSION),
-        formattedText("%g mm %s elements, %d segments each, %s; metres", options.diameterMm,
-                      options.aluminiumLoss ? "aluminium" : "lossless", options.segments,
-                      groundText(options).c_str()),
+        formattedText("%g mm aluminium elements, %d segments each, %s; metres", options.diameterMm,
+                      options.segments, groundText(options).c_str()),
         "Tags: 1 reflector, 2 driven element (fed at its centre), 3-5 directors",
     };
     const double radius = options.diameterMm / 2000;
@@ -243,7 +289,7 @@ NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOp
                                  options.ground->conductivity};
     // Straight wires without junctions: the extended kernel keeps thick VHF rods in range.
     deck.extendedKernel = true;
-    if (options.aluminiumLoss) deck.wireConductivity = aluminiumConductivity;
+    deck.wireConductivity = aluminiumConductivity;
     // Currents are not printed: only the feed and the patterns are read.
     deck.printCurrents = false;
     const double step = 360.0 / options.patternPoints;
@@ -251,14 +297,16 @@ NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOp
     for (double f : sweepFrequencies(designMHz)) {
         deck.run.emplace_back(FrequencyCard{1, shortestDecimal(static_cast<Single>(f)), 0});
         deck.run.emplace_back(source);
-        if (options.cuts == PatternCuts::OverGround) {
+        if (options.ground) {
             deck.run.emplace_back(
                 PatternCard{groundCutPoints, 1, 90, 0, -180.0 / (groundCutPoints - 1), 0});
+            const TakeOffCut t = takeOffCut(options.ground->heightM, f);
+            deck.run.emplace_back(PatternCard{t.points, t.withBack ? 2 : 1, 90, 0, -t.stepDeg,
+                                              t.withBack ? 180.0 : 0.0});
             continue;
         }
         deck.run.emplace_back(PatternCard{1, options.patternPoints, 90, 0, 0, step});
-        if (options.cuts == PatternCuts::FreeSpace)
-            deck.run.emplace_back(PatternCard{options.patternPoints, 1, 90, 0, -step, 0});
+        deck.run.emplace_back(PatternCard{options.patternPoints, 1, 90, 0, -step, 0});
     }
     return deck;
 }

@@ -35,8 +35,13 @@ std::vector<double> sweepFrequencies(Single designMHz);
 // shows the same digits as the stored value (14.2, not 14.199999809265137).
 double shortestDecimal(Single value);
 
-// Element diameter a builder would use on the band, in millimetres.
+// Element diameter a builder would use on the band, in millimetres: the band's usual tube,
+// never thicker than maximumDiameterWavelengths (a standard size at most that).
 double defaultDiameterMm(double frequencyMHz);
+constexpr double maximumDiameterWavelengths = 0.004;
+// The largest of the standard sizes 1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6, 8 times a power of ten
+// that is at most `mm` (0 for none).
+double standardDiameterBelow(double mm);
 
 // The lowest design frequency analysed: below it the design leaves the HF range it is for.
 constexpr double lowestAnalysedMHz = 1;
@@ -62,8 +67,11 @@ std::optional<int> chosenSegments(Single designMHz, const AntennaResults& result
                                   double diameterMm);
 
 // The thickest element the rule can segment at this frequency, in millimetres, rounded down
-// to three significant digits (so that the figure quoted is itself accepted).
+// to three significant digits (so that the figure quoted is itself accepted); and the
+// thickest that this count of segments leaves valid on these elements (a further run keeps
+// the design's count on a changed element), likewise.
 double largestDiameterMm(Single designMHz, const AntennaResults& results);
+double largestDiameterMm(Single designMHz, const AntennaResults& results, int segments);
 
 // Earth under the antenna: Sommerfeld-Norton ground, or a perfect one.
 struct GroundModel {
@@ -88,34 +96,40 @@ struct RetunedElements {
 std::optional<int> chosenSegments(Single designMHz, double shortestM, double longestM,
                                   double diameterMm);
 
-// Which radiation patterns a deck asks for at each frequency.
-enum class PatternCuts {
-    FreeSpace,  // the horizontal plane and the vertical plane through the boom, whole circles
-    Horizontal, // the horizontal plane alone (for the run without loss)
-    OverGround, // the vertical plane through the boom above the ground, forward horizon first,
-                // in groundCutPoints
-};
-
 struct DeckOptions {
     DeckOptions() = default;
     DeckOptions(double diameter, int segmentCount, int points)
         : diameterMm(diameter), segments(segmentCount), patternPoints(points) {}
     double diameterMm = 0;
     int segments = defaultSegments; // per element, odd so that one segment sits at the centre
-    int patternPoints = 360;        // per plane, evenly around the whole circle
-    bool aluminiumLoss = true;      // the LD card; off for the efficiency's lossless run
+    int patternPoints = 360;        // per plane in free space, evenly around the whole circle
     std::optional<GroundModel> ground;
-    PatternCuts cuts = PatternCuts::FreeSpace;
     std::optional<RetunedElements> retuned; // the stored elements when none
 };
 
 // The options for a design with this diameter: the segments by the rule (when none fits, the
-// smallest count, which deckProblem then refuses with the largest diameter that fits).
+// smallest count, which checkDesignDeck then refuses with the largest diameter that fits).
 DeckOptions deckOptionsFor(Single designMHz, const AntennaResults& results, double diameterMm);
 
 // Points of the elevation cut over ground: horizon to horizon over the zenith, a quarter of a
-// degree apart (on a tower of many wavelengths the lowest lobe rises less than a degree).
+// degree apart, for the plot, the back and the widths of broad lobes.
 constexpr int groundCutPoints = 721;
+
+// The take-off cut over ground at a frequency: from the forward horizon up in steps fine
+// enough for the lobes there. Over ground the lobes near the horizon are lambda / (2 h)
+// radians apart, so on a tower of many wavelengths they are narrower than the elevation
+// cut's quarter degree: the cut then takes at least 20 steps a lobe, over the lowest four
+// lobes (up to sin(elevation) = 2 lambda / h), and the back at the same elevations too; on
+// a lower mast it goes up to the zenith in tenths of a degree, forward only.
+struct TakeOffCut {
+    double stepDeg = 0;
+    int points = 0;
+    bool withBack = false;
+};
+TakeOffCut takeOffCut(double heightM, double frequencyMHz);
+
+// Heights above this many wavelengths are no mast's, and their lobes too narrow to sample.
+constexpr double highestAnalysedWavelengths = 1000;
 
 // Whether a deck can be modelled with these results and options, or why not.
 Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
@@ -127,7 +141,8 @@ Result<void> checkDesignDeck(Single designMHz, const AntennaResults& results,
 // card, the source at the centre segment of the driven element and the RP cards: in free
 // space the horizontal plane (azimuth from forward) and the vertical plane through the boom
 // (elevation from forward, going up); over ground the vertical plane through the boom from
-// the forward horizon over the zenith to the back horizon.
+// the forward horizon over the zenith to the back horizon, then the frequency's take-off cut
+// (phi 0 forward, then phi 180 for the back).
 NecDeck designDeck(Single designMHz, const AntennaResults& results, const DeckOptions& options);
 
 // "free space", or the height and the ground, as the report's heading says it.

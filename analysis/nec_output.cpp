@@ -56,9 +56,15 @@ Failure lineProblem(std::string_view what, int number) {
                    std::to_string(number)};
 }
 
-// The text as it reads, frequency by frequency.
-Result<NecOutput> parsed(std::string_view text) {
-    NecOutput out;
+// The text as it reads, frequency by frequency, and how many power budgets each has.
+struct Parsed {
+    NecOutput output;
+    std::vector<int> budgets;
+};
+
+Result<Parsed> parsed(std::string_view text) {
+    Parsed result;
+    NecOutput& out = result.output;
     Lines lines(text);
     std::string_view line;
     std::string_view lastText;
@@ -73,7 +79,8 @@ Result<NecOutput> parsed(std::string_view text) {
         } else if (std::size_t at = line.find("FREQUENCY :"); at != std::string_view::npos) {
             std::vector<double> f = numbers(line.substr(at + 11), 1);
             if (f.size() != 1 || !(f[0] > 0)) return lineProblem("a frequency", lines.number());
-            out.frequencies.push_back({f[0], {}, {}});
+            out.frequencies.push_back({f[0], {}, {}, {}});
+            result.budgets.push_back(0);
         } else if (line.find("ANTENNA INPUT PARAMETERS") != std::string_view::npos) {
             FrequencyOutput* freq = current();
             if (!freq) return lineProblem("input parameters before any frequency", lines.number());
@@ -87,6 +94,28 @@ Result<NecOutput> parsed(std::string_view text) {
             }
             if (freq->feedImpedances.empty())
                 return lineProblem("input parameters without a source", lines.number());
+        } else if (line.find("POWER BUDGET") != std::string_view::npos) {
+            FrequencyOutput* freq = current();
+            if (!freq) return lineProblem("a power budget before any frequency", lines.number());
+            // One line each, in this order; the efficiency after them is their ratio.
+            struct Entry {
+                std::string_view label;
+                double PowerBudget::*field;
+            };
+            constexpr Entry entries[] = {{"INPUT POWER   =", &PowerBudget::input},
+                                         {"RADIATED POWER=", &PowerBudget::radiated},
+                                         {"STRUCTURE LOSS=", &PowerBudget::structureLoss},
+                                         {"NETWORK LOSS  =", &PowerBudget::networkLoss}};
+            for (const Entry& entry : entries) {
+                std::size_t label = std::string_view::npos;
+                if (lines.next(line)) label = line.find(entry.label);
+                std::vector<double> v;
+                if (label != std::string_view::npos)
+                    v = numbers(line.substr(label + entry.label.size()), 1);
+                if (v.size() != 1) return lineProblem("a power budget", lines.number());
+                freq->power.*entry.field = v[0];
+            }
+            ++result.budgets.back();
         } else if (line.find("RADIATION PATTERNS") != std::string_view::npos) {
             FrequencyOutput* freq = current();
             if (!freq) return lineProblem("a pattern before any frequency", lines.number());
@@ -107,20 +136,22 @@ Result<NecOutput> parsed(std::string_view text) {
         return Failure{"the simulator stopped: " + quotedLine(lastText)};
     }
     if (out.frequencies.empty()) return Failure{"the simulator's output has no frequency"};
-    return out;
+    return result;
 }
 
 bool near(double a, double b) {
     return std::fabs(a - b) <= 1e-3 * std::max(1.0, std::fabs(b));
 }
 
-// The one check of what the simulator gave against what the deck asked.
-Result<void> asAsked(const NecOutput& out, const std::vector<AskedFrequency>& asked) {
+// The one check of what the simulator gave against what the deck asked; the pattern points
+// then take the angles asked for.
+Result<void> asAsked(Parsed& parsed, const std::vector<AskedFrequency>& asked) {
+    NecOutput& out = parsed.output;
     if (out.frequencies.size() != asked.size())
         return Failure{"the simulator gave " + std::to_string(out.frequencies.size()) +
                        " frequencies, not " + std::to_string(asked.size())};
     for (std::size_t i = 0; i < asked.size(); ++i) {
-        const FrequencyOutput& f = out.frequencies[i];
+        FrequencyOutput& f = out.frequencies[i];
         const AskedFrequency& a = asked[i];
         // The header carries five digits.
         if (!(std::fabs(f.frequencyMHz - a.mhz) <= 1e-4 * std::fabs(a.mhz)))
@@ -131,13 +162,18 @@ Result<void> asAsked(const NecOutput& out, const std::vector<AskedFrequency>& as
             return Failure{"the simulator gave " + std::to_string(f.feedImpedances.size()) +
                            " feed points at one frequency, not " + std::to_string(sources)};
         }
+        // A voltage source's run ends with the budget of its power.
+        if (parsed.budgets[i] != (sources > 0 ? 1 : 0))
+            return Failure{"the simulator gave " + std::to_string(parsed.budgets[i]) +
+                           " power budgets at one frequency, not " +
+                           std::to_string(sources > 0 ? 1 : 0)};
         if (f.patterns.size() != a.patterns.size())
             return Failure{"the simulator gave " + std::to_string(f.patterns.size()) +
                            " pattern tables at one frequency, not " +
                            std::to_string(a.patterns.size())};
         for (std::size_t t = 0; t < a.patterns.size(); ++t) {
             const PatternCard& card = a.patterns[t];
-            const std::vector<PatternPoint>& table = f.patterns[t];
+            std::vector<PatternPoint>& table = f.patterns[t];
             const auto thetas = static_cast<std::size_t>(std::max(1, card.thetaPoints));
             const std::size_t points =
                 thetas * static_cast<std::size_t>(std::max(1, card.phiPoints));
@@ -151,6 +187,8 @@ Result<void> asAsked(const NecOutput& out, const std::vector<AskedFrequency>& as
                 const double phi = card.phi + static_cast<double>(phiIndex) * card.phiStep;
                 if (!near(table[k].theta, theta) || !near(table[k].phi, phi))
                     return Failure{"a pattern table is not at the angles asked for"};
+                table[k].theta = theta;
+                table[k].phi = phi;
             }
         }
     }
@@ -173,10 +211,11 @@ std::string quotedLine(std::string_view line) {
 }
 
 Result<NecOutput> readNecOutput(std::string_view text, const NecDeck& asked) {
-    Result<NecOutput> out = parsed(text);
-    if (!out) return out;
-    if (Result<void> shape = asAsked(*out, askedFrequencies(asked)); !shape) return shape.failure();
-    return out;
+    Result<Parsed> read = parsed(text);
+    if (!read) return read.failure();
+    if (Result<void> shape = asAsked(*read, askedFrequencies(asked)); !shape)
+        return shape.failure();
+    return std::move(read->output);
 }
 
 } // namespace antena

@@ -29,7 +29,7 @@ std::string formatReport(const AnalysedDesign& d) {
         "each, free space (nec2c)\n",
         d.designMHz, d.retuned ? ", retuned on the same boom" : "", d.diameterMm, d.segments);
     bool marked = false;
-    out += "      MHz   gain    F/B   feed impedance   SWR    SWR via   -3 dB width\n"
+    out += "      MHz   gain    F/B   feed impedance   SWR    SWR via  -3 dB width, deg\n"
            "             dBi     dB              ohm   50 ohm 4:1 balun  azim.  elev.\n";
     for (std::size_t i = 0; i < d.sweep.size(); ++i) {
         const AnalysisFigures& a = d.sweep[i];
@@ -51,7 +51,7 @@ std::string formatReport(const AnalysedDesign& d) {
     for (const std::string& w : designWarnings(atDesign(d), !d.retuned))
         out += "warning: " + w + '\n';
     if (d.ground) out += formatGroundReport(d);
-    if (d.study) {
+    if (d.study && d.studyRequest.reported()) {
         std::vector<double> frequencies;
         for (const AnalysisFigures& a : d.sweep) frequencies.push_back(a.frequencyMHz);
         out += formatMatchReport(*d.study, d.designMHz, frequencies, d.studyRequest.units);
@@ -72,7 +72,8 @@ std::string groundHeading(const GroundModel& g) {
 std::string formatGroundReport(const AnalysedDesign& d) {
     std::string out = "Horizontal at " + groundHeading(*d.ground) + ":\n";
     out += "      MHz   gain  take-off   F/B   feed impedance   SWR   -3 dB\n"
-           "             dBi  elevation   dB              ohm   50 ohm  elev.\n";
+           "             dBi  elev. deg   dB              ohm   50 ohm  el. deg\n";
+    bool marked = false;
     for (std::size_t i = 0; i < d.groundSweep.size(); ++i) {
         const GroundFigures& g = d.groundSweep[i];
         const double x = g.feedImpedance.imag();
@@ -82,10 +83,17 @@ std::string formatGroundReport(const AnalysedDesign& d) {
                              g.feedImpedance.real(), x < 0 ? '-' : '+', std::fabs(x));
         // Over a tall mast the lobes are narrow: a tenth of a degree.
         out += swrText(g.swr50) + "  " +
-               (g.beamwidth ? formattedText("%5.1f", *g.beamwidth) : std::string("    -")) + '\n';
+               (g.beamwidth ? formattedText("%5.1f", *g.beamwidth) : std::string("    -"));
+        const std::vector<std::string> marks = groundRowMarks(g, d.ground->heightM);
+        for (std::size_t m = 0; m < marks.size(); ++m) out += (m ? ", " : "  ! ") + marks[m];
+        marked = marked || !marks.empty();
+        out += '\n';
     }
     out += "  (gain and F/B at the take-off elevation, the peak of the forward lobe above the "
            "ground)\n";
+    if (marked)
+        out += "  (! marks a row whose antenna is lower than an eighth of a wavelength, whose "
+               "take-off angle is above 45 degrees or whose gain there is below a dipole's)\n";
     return out;
 }
 
@@ -98,7 +106,7 @@ const char* const analysisCsvHeader =
 
 std::string analysisCsvHeaderWith(const StudyRequest& study) {
     std::string header = analysisCsvHeader;
-    if (!study.match && !study.bandwidth) return header;
+    if (!study.reported()) return header;
     header.pop_back();
     return header + matchCsvColumns(study.match, study.units) + '\n';
 }
@@ -137,6 +145,14 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         if (lobeNotForward(a)) marks += "lobe_not_forward";
         if (gainCollapsed(a)) marks += std::string(marks.empty() ? "" : ";") + "gain_collapsed";
         if (efficiencyLow(a)) marks += std::string(marks.empty() ? "" : ";") + "low_efficiency";
+        if (d.ground && row < d.groundSweep.size()) {
+            const GroundFigures& g = d.groundSweep[row];
+            if (heightLow(g, d.ground->heightM))
+                marks += std::string(marks.empty() ? "" : ";") + "low_height";
+            if (takeOffHigh(g)) marks += std::string(marks.empty() ? "" : ";") + "high_takeoff";
+            if (groundGainCollapsed(g))
+                marks += std::string(marks.empty() ? "" : ";") + "ground_gain_collapsed";
+        }
         out += marks;
         if (d.ground && row < d.groundSweep.size()) {
             const GroundFigures& g = d.groundSweep[row];
@@ -160,7 +176,7 @@ std::string formatCsvRows(const AnalysedDesign& d) {
         } else {
             out += ",,,,,,,,,";
         }
-        if (d.study)
+        if (d.study && d.studyRequest.reported())
             out += matchCsvFields(*d.study, d.studyRequest.match, a.frequencyMHz,
                                   d.studyRequest.units);
         out += '\n';

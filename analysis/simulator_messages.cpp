@@ -13,12 +13,29 @@ std::string lastSimulatorLine(std::string_view text) {
     return quotedLine(text.substr(start == std::string_view::npos ? 0 : start + 1));
 }
 
-std::string timeLimitFailure(std::string_view program, double seconds) {
+namespace {
+
+std::string secondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3g", seconds);
+    return text;
+}
+
+} // namespace
+
+std::string timeLimitFailure(std::string_view program, double seconds,
+                             std::optional<double> used) {
     std::string line(program);
-    line.append(" did not finish within ").append(text);
-    line += " s and was ended (--timeout SECONDS allows longer)";
+    line += " did not finish within " + secondsText(seconds) + " s and was ended";
+    if (used) line += ", having run for " + secondsText(*used) + " s of it";
+    line += " (--timeout SECONDS allows longer)";
+    return line;
+}
+
+std::string processorTimeFailure(std::string_view program, double seconds) {
+    std::string line(program);
+    line += " did not finish within " + secondsText(seconds) +
+            " s of processor time and was ended (--timeout SECONDS allows longer)";
     return line;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,13 @@ namespace antena {
 // escapes it.
 std::string lastSimulatorLine(std::string_view text);
 
-// The run outlasted its limit and was ended.
-std::string timeLimitFailure(std::string_view program, double seconds);
+// The run outlasted its limit of time and was ended; `used`, where the host knows it, is the
+// processor time the run had had by then.
+std::string timeLimitFailure(std::string_view program, double seconds,
+                             std::optional<double> used = std::nullopt);
+
+// The run used up its limit of processor time and was ended.
+std::string processorTimeFailure(std::string_view program, double seconds);
 
 // The run ended with a status other than 0 (as the host writes it); `why` is the line quoted
 // from what it wrote (none: empty).

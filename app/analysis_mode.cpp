@@ -8,6 +8,7 @@
 #include "analysis/optimiser.h"
 #include "analysis/pattern_plot.h"
 #include "analysis/report.h"
+#include "analysis/swr_plot.h"
 #include "analysis/yagi_simulation.h"
 #include "app/progress_line.h"
 #include "portable/escaped_text.h"
@@ -325,7 +326,7 @@ class OrderedReports {
             }
         }
         out_.flush();
-        if (request_.patternFile && job->design) {
+        if ((request_.patternFile || request_.swrPlotFile) && job->design) {
             designs_.push_back(std::move(*job->design));
             keptEntries_.push_back(std::move(job)); // the design's entry points into it
         }
@@ -400,16 +401,16 @@ class OrderedReports {
     JobScheduler jobs_;
 };
 
-// The polar plots of every design reported into the file asked for.
-int writePatterns(const std::vector<AnalysedDesign>& designs, std::string_view file,
-                  std::FILE* err) {
+// A plot of the designs reported into the file asked for: `what` names it when there is none.
+int writePlot(const std::vector<AnalysedDesign>& designs, std::string_view file, const char* what,
+              std::string (*format)(const std::vector<AnalysedDesign>&), std::FILE* err) {
     if (designs.empty()) {
-        std::fprintf(err, "antena: no pattern to write to '%s'\n",
+        std::fprintf(err, "antena: no %s to write to '%s'\n", what,
                      escapeControlBytes(file).c_str());
         return 1;
     }
     const std::string path(file);
-    const std::string svg = formatPatternSvg(designs);
+    const std::string svg = format(designs);
     std::FILE* opened = std::fopen(path.c_str(), "w");
     int error = opened ? 0 : errno;
     if (opened) {
@@ -435,7 +436,11 @@ int runAnalysis(EntrySource& entries, const AnalysisRequest& request, bool csv,
     reports.run(entries);
     int status = reports.status();
     if (reportReadError(entries, err)) status = 1;
-    if (request.patternFile && writePatterns(reports.designs(), *request.patternFile, err) != 0)
+    if (request.patternFile &&
+        writePlot(reports.designs(), *request.patternFile, "pattern", formatPatternSvg, err) != 0)
+        status = 1;
+    if (request.swrPlotFile &&
+        writePlot(reports.designs(), *request.swrPlotFile, "SWR curve", formatSwrSvg, err) != 0)
         status = 1;
     return status;
 }

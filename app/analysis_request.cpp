@@ -19,6 +19,9 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
     if (!r.deck && !r.analyze && !r.optimize && (r.diameterMm || r.patternFile))
         return "antena: --diameter and --pattern go with --nec or --analyze";
     if (r.patternFile && !r.analyze) return "antena: --pattern goes with --analyze";
+    if (!r.analyze && r.swrPlotFile) return "antena: --swr-plot goes with --analyze";
+    if (r.swrPlotFile && r.patternFile && *r.swrPlotFile == *r.patternFile)
+        return "antena: --pattern and --swr-plot need files of their own";
     if ((r.match || r.bandwidth) && !r.analyze)
         return "antena: --match and --bandwidth go with --analyze";
     if (r.buildSheet && r.analyze && csv)
@@ -28,7 +31,7 @@ std::optional<std::string> analysisProblem(const AnalysisRequest& r, bool csv,
         return "antena: --build-sheet needs at least one FREQ";
     if (r.units && !r.buildSheet && !r.match && !r.optimize)
         return "antena: --units goes with --build-sheet or --match";
-    if (!r.analyze && r.heightM) return "antena: --height goes with --analyze";
+    if (!r.analyze && !r.deck && r.heightM) return "antena: --height goes with --analyze or --nec";
     if ((r.groundEps || r.perfectGround) && !r.heightM)
         return "antena: --ground goes with --height";
     if (!r.analyze && !r.optimize && r.timeoutSeconds)
@@ -55,7 +58,7 @@ Units unitsOf(const AnalysisRequest& request) {
 }
 
 StudyRequest studyOf(const AnalysisRequest& r) {
-    return {r.match, r.bandwidth, unitsOf(r)};
+    return {r.match, r.bandwidth, r.swrPlotFile.has_value(), unitsOf(r)};
 }
 
 } // namespace antena

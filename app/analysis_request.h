@@ -20,6 +20,7 @@ struct AnalysisRequest {
     bool analyze = false; // --analyze
     std::optional<double> diameterMm;
     std::optional<std::string_view> patternFile;
+    std::optional<std::string_view> swrPlotFile; // --swr-plot
     bool match = false;            // --match: the match to 50 ohm, designed and simulated
     bool bandwidth = false;        // --bandwidth: the SWR bands from a sweep
     bool buildSheet = false;       // --build-sheet: the cut list

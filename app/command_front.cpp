@@ -106,7 +106,9 @@ int run(const CommandLine& cl, CommandHost& host) {
         if (cl.analysis.analyze || cl.analysis.optimize) return analyze(cl, host, out);
         int status = 0;
         if (cl.analysis.deck) {
-            status = writeDeck(cl.entries.front(), cl.analysis, out, stderr);
+            const std::unique_ptr<StandardInput> input = host.standardInput();
+            BatchEntries entries(cl.entries, *input);
+            status = writeDeck(entries, cl.analysis, out, stderr);
         } else {
             const std::unique_ptr<StandardInput> input = host.standardInput();
             BatchEntries entries(cl.entries, *input);

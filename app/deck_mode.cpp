@@ -2,11 +2,27 @@
 
 #include "analysis/build_sheet.h"
 #include "analysis/nec_text.h"
+#include "calc/entry_values.h"
+
+#include <optional>
+#include <string>
 
 namespace antena {
 
-int writeDeck(std::string_view entry, const AnalysisRequest& request, Output& out, std::FILE* err) {
-    const Result<EntryValues> values = entryValues(entry);
+int writeDeck(EntrySource& entries, const AnalysisRequest& request, Output& out, std::FILE* err) {
+    const std::optional<std::string_view> first = entries.next();
+    if (!first) {
+        if (!reportReadError(entries, err))
+            std::fprintf(err, "antena: --nec: standard input holds no FREQ\n");
+        return 1;
+    }
+    const std::string entry(*first);
+    const Result<EntryValues> values = EntryReader().read(entries.typed(*first));
+    if (entries.next()) {
+        std::fprintf(err, "antena: --nec needs exactly one FREQ: standard input holds more\n");
+        return 1;
+    }
+    if (reportReadError(entries, err)) return 1;
     if (!values) {
         reportFailure(err, entry, values.message());
         return 1;

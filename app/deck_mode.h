@@ -11,9 +11,11 @@
 
 namespace antena {
 
-// The deck of one entry (with --build-sheet its cut list as comment cards). Exit status 0
-// when it was written whole, 1 otherwise; a failed write is `out`'s to say.
-int writeDeck(std::string_view entry, const AnalysisRequest& request, Output& out, std::FILE* err);
+// The deck of the one entry (with --build-sheet its cut list as comment cards), with
+// --height the one the analysis runs over that ground; "-" reads it from standard input,
+// which must then hold exactly one. Exit status 0 when it was written whole, 1 otherwise; a
+// failed write is `out`'s to say.
+int writeDeck(EntrySource& entries, const AnalysisRequest& request, Output& out, std::FILE* err);
 
 // The cut list of each entry, as text or CSV, up to the first write that fails.
 int writeBuildSheets(EntrySource& entries, const AnalysisRequest& request, bool csv, Output& out,

@@ -154,13 +154,26 @@ constexpr OptionRow options[] = {
          else
              cl.analysis.patternFile = value;
      }},
+    {"--swr-plot",
+     {},
+     "FILE.svg",
+     {},
+     hostSimulates,
+     "with --analyze: the SWR against frequency over the\nsweep, plain and through each match form",
+     {},
+     [](std::string_view value, CommandLine& cl, std::string& problem) {
+         if (value.empty())
+             problem = "antena: --swr-plot needs a file name";
+         else
+             cl.analysis.swrPlotFile = value;
+     }},
     {"--height",
      {},
      "M",
      {},
      hostSimulates,
      "with --analyze: also horizontal at M metres over ground\n(take-off angle, gain there, feed "
-     "impedance)",
+     "impedance); with\n--nec: the deck over that ground",
      {},
      [](std::string_view value, CommandLine& cl, std::string& problem) {
          if (auto m = readMetres(value))
@@ -181,7 +194,10 @@ constexpr OptionRow options[] = {
          if (value == "perfect") {
              cl.analysis.perfectGround = true;
              cl.analysis.groundEps.reset();
-         } else if (auto g = readGround(value)) {
+         } else if (auto g = readGround(value); g && g->first == 1 && g->second == 0) {
+             problem = "antena: --ground of dielectric constant 1 and no conductivity reflects "
+                       "nothing: that is free space, which --analyze gives without --height";
+         } else if (g) {
              cl.analysis.groundEps = g;
              cl.analysis.perfectGround = false;
          } else
@@ -210,8 +226,8 @@ constexpr OptionRow options[] = {
      "SECONDS",
      {},
      hostSimulates,
-     "with --analyze: the time limit of each nec2c run\n(default 10 s, plus 20 s per frequency "
-     "for each 1000\nsegments cubed)",
+     "with --analyze: the processor time each nec2c run may\ntake (default 10 s, plus 20 s per "
+     "frequency for each\n1000 segments cubed); one that sleeps is ended at ten\ntimes that",
      {},
      [](std::string_view value, CommandLine& cl, std::string& problem) {
          if (auto seconds = readSeconds(value))
@@ -320,11 +336,13 @@ constexpr SynopsisLine synopsis[] = {
     {hostTerminal, any, "antena [--mute] [--no-color] [--ascii]"},
     {any, hostTerminal, "antena [--mute]"},
     {any, any, "antena [--csv] [--no-color] [--ascii] FREQ..."},
-    {any, any, "antena --nec [--diameter MM] FREQ"},
+    {any, any,
+     "antena --nec [--diameter MM]\n"
+     "             [--height M [--ground EPS,SIGMA|perfect]] FREQ"},
     {hostSimulates, any,
      "antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
      "                 [--height M [--ground EPS,SIGMA|perfect]]\n"
-     "                 [--timeout SECONDS] FREQ..."},
+     "                 [--swr-plot FILE.svg] [--timeout SECONDS] FREQ..."},
     {hostSimulates, any, "antena --analyze --match [--bandwidth] [--build-sheet] FREQ..."},
     {optimising, any,
      "antena --optimize [--band LOW-HIGH] [--budget N] [--diameter MM]\n"

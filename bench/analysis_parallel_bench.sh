@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# antena --analyze of 1 and of 8 FREQs beside nec2c alone on the same decks, one after
-# another and all at once, in one run: what the parallel runs give, and what the program
-# adds to the slowest single run. Prints figures; passes or fails on no time.
+# antena --analyze of 1 and of 8 FREQs, and --analyze --match of one, beside nec2c alone on
+# the same decks, one after another and all at once, in one run: what the parallel runs give,
+# and what the program adds to the slowest single run. Prints figures, min, median and max,
+# each median also over one nec2c run of the --nec 14.2 deck; passes or fails on no time.
 #
 #   bench/analysis_parallel_bench.sh [BUILD_DIR]      (default: build; RUNS, default 10)
 set -euo pipefail
@@ -35,7 +36,10 @@ hyperfine -N --warmup 1 --runs "$runs" --export-json times.json \
     --command-name "antena --analyze, 1 FREQ" "$antena --analyze 14.2" \
     --command-name "nec2c alone, 8 decks one after another" ./serial8 \
     --command-name "nec2c alone, 8 decks at once" ./parallel8 \
-    --command-name "antena --analyze, 8 FREQs" "$antena --analyze ${freqs[*]}" >/dev/null
+    --command-name "antena --analyze, 8 FREQs" "$antena --analyze ${freqs[*]}" \
+    --command-name "antena --analyze --match, 1 FREQ" "$antena --analyze --match 14.2" \
+    --command-name "antena --analyze --bandwidth, 1 FREQ" "$antena --analyze --bandwidth 14.2" \
+    >/dev/null
 
 python3 - times.json <<'PY'
 import json, statistics, sys

@@ -5,7 +5,7 @@ _antena() {
     _init_completion -s || return
 
     case $prev in
-    --pattern)
+    --pattern | --swr-plot)
         _filedir svg
         return
         ;;
@@ -24,7 +24,7 @@ _antena() {
     $split && return
 
     if [[ $cur == -* ]]; then
-        local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern
+        local opts="--csv --mute --no-color --ascii --nec --analyze --diameter --pattern --swr-plot
             --height --ground --timeout --match --bandwidth --optimize --band --budget --build-sheet
             --units --help --version -h -V --"
         COMPREPLY=($(compgen -W "$opts" -- "$cur"))

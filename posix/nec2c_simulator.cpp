@@ -80,7 +80,7 @@ void removeAbandonedDirectoriesOnce() {
 }
 
 Result<std::string> runInPrivateDirectory(const std::string& program, std::string_view deck,
-                                          double timeLimit) {
+                                          double timeLimit, double wallClock) {
     auto failure = [](std::string message) { return Failure{std::move(message)}; };
     if (SimulationSignals::caught()) return failure("interrupted");
     const std::optional<std::string> path = executablePath(program);
@@ -108,19 +108,26 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
                              .directory = dir.path(),
                              .errorFd = errorFd.get(),
                              .lockFd = dir.lockDescriptor(),
-                             .graceMilliseconds = endingGraceMilliseconds}))
+                             .graceMilliseconds = endingGraceMilliseconds,
+                             .processorSeconds = timeLimit}))
         return e == ENOENT ? Failure{nec2cInstallHint, true}
                            : failure(errnoText(("cannot run " + program).c_str(), e));
-    const long long limit = static_cast<long long>(std::ceil(timeLimit * 1000));
-    switch (child.wait(nowMilliseconds() + limit)) {
+    switch (child.wait(nowMilliseconds() + static_cast<long long>(std::ceil(wallClock * 1000)))) {
     case SimulatorProcess::Outcome::exited: child.finish(); break;
     case SimulatorProcess::Outcome::signalled: child.end(); return failure("interrupted");
-    case SimulatorProcess::Outcome::timeLimit:
+    case SimulatorProcess::Outcome::timeLimit: {
         child.end();
-        return failure(timeLimitFailure(program, timeLimit));
+        return failure(timeLimitFailure(program, wallClock, child.processorSeconds()));
+    }
     }
     if (!child.status()) return failure(program + " was ended");
     const int status = *child.status();
+    // Ended by the kernel at its limit of processor time (SIGXCPU, or SIGKILL for one that
+    // ignores that).
+    const std::optional<double> used = child.processorSeconds();
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU ||
+                                (WTERMSIG(status) == SIGKILL && used && *used >= timeLimit)))
+        return failure(processorTimeFailure(program, timeLimit));
     Result<std::string> output = readOutputFile(outputName, longestSimulatorOutput);
     if (WIFSIGNALED(status))
         return failure(program + " was ended by signal " + std::to_string(WTERMSIG(status)));
@@ -152,7 +159,8 @@ Result<std::string> Nec2cSimulator::run(std::string_view deckText) const {
 Result<std::string> Nec2cSimulator::run(std::string_view deckText, double timeLimitSeconds) const {
     // First: the files and the child are gone before a signal that came meanwhile acts.
     const SimulationSignals signals;
-    return runInPrivateDirectory(program_, deckText, timeLimitSeconds);
+    return runInPrivateDirectory(program_, deckText, timeLimitSeconds,
+                                 wallClock_.value_or(wallClockFactor * timeLimitSeconds));
 }
 
 } // namespace antena

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@ struct Report {
     enum Kind : int { started = 1, exited = 2 };
     int kind = 0;
     int value = 0; // started: 0, or the errno of the failed start; exited: the wait status
+    long long processorMicroseconds = -1; // exited: what it used
 };
 
 // Everything the supervisor and the simulator use, made before the fork.
@@ -48,6 +50,7 @@ struct Prepared {
     int errorFd, lockFd, reportFd;
     pid_t parent;
     int grace;
+    rlim_t processorLimit;          // 0: none
     bool termIgnored, childIgnored; // as the program found them, for the simulator
     int openMax;
 };
@@ -66,8 +69,8 @@ extern "C" void onSupervisorSignal(int signal) {
     errno = saved;
 }
 
-void writeReport(int fd, Report::Kind kind, int value) {
-    const Report r{kind, value};
+void writeReport(int fd, Report::Kind kind, int value, long long processorMicroseconds = -1) {
+    const Report r{kind, value, processorMicroseconds};
     while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {
     }
 }
@@ -204,6 +207,14 @@ void signalAll(pid_t simulator, bool simulatorReaped, int signal) {
 #ifdef PR_SET_PDEATHSIG
     ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
 #endif
+    if (p.processorLimit > 0) {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_CPU, &limit) == 0) {
+            limit.rlim_cur = std::min(p.processorLimit, limit.rlim_max);
+            limit.rlim_max = std::min(p.processorLimit + 1, limit.rlim_max);
+            ::setrlimit(RLIMIT_CPU, &limit);
+        }
+    }
     if (::getppid() != supervisor) ::_exit(127); // the supervisor is gone already
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open("/dev/null", O_WRONLY);
@@ -305,11 +316,16 @@ void signalAll(pid_t simulator, bool simulatorReaped, int signal) {
             int status = 0;
             if (info.si_pid == simulator && !reaped) {
                 ::kill(-simulator, SIGKILL);
-                while (::waitpid(simulator, &status, 0) < 0 && errno == EINTR) {
+                rusage usage{};
+                while (::wait4(simulator, &status, 0, &usage) < 0 && errno == EINTR) {
                 }
                 reaped = true;
                 killing = true; // the run is over: what it left goes now
-                if (execError == 0) writeReport(p.reportFd, Report::exited, status);
+                const long long used =
+                    (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) *
+                        1000000 +
+                    usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+                if (execError == 0) writeReport(p.reportFd, Report::exited, status, used);
             } else {
                 while (::waitpid(info.si_pid, &status, 0) < 0 && errno == EINTR) {
                 }
@@ -364,6 +380,10 @@ int SimulatorProcess::start(const SimulatorLaunch& launch) {
                             .reportFd = ends[1],
                             .parent = ::getpid(),
                             .grace = launch.graceMilliseconds,
+                            .processorLimit =
+                                launch.processorSeconds > 0
+                                    ? static_cast<rlim_t>(std::ceil(launch.processorSeconds))
+                                    : 0,
                             .termIgnored = ignored(SIGTERM),
                             .childIgnored = ignored(SIGCHLD),
                             .openMax = openMax};
@@ -382,6 +402,7 @@ int SimulatorProcess::start(const SimulatorLaunch& launch) {
     reaped_ = false;
     supervisorGone_ = false;
     status_.reset();
+    processorSeconds_.reset();
     // Whether the simulator runs: the supervisor says so at once.
     Report first;
     std::size_t got = 0;
@@ -418,7 +439,11 @@ bool SimulatorProcess::readReports(int timeoutMilliseconds) {
         if (n < 0 && errno == EINTR) continue;
         if (n == 0) supervisorGone_ = true;
         if (n != static_cast<ssize_t>(sizeof r)) break;
-        if (r.kind == Report::exited) status_ = r.value;
+        if (r.kind == Report::exited) {
+            status_ = r.value;
+            if (r.processorMicroseconds >= 0)
+                processorSeconds_ = static_cast<double>(r.processorMicroseconds) / 1e6;
+        }
     }
     return status_ || supervisorGone_;
 }
@@ -452,7 +477,11 @@ void SimulatorProcess::waitForSupervisor(long long milliseconds) {
             if (n < 0 && errno == EINTR) continue;
             if (n == 0) supervisorGone_ = true;
             if (n != static_cast<ssize_t>(sizeof r)) break;
-            if (r.kind == Report::exited) status_ = r.value;
+            if (r.kind == Report::exited) {
+                status_ = r.value;
+                if (r.processorMicroseconds >= 0)
+                    processorSeconds_ = static_cast<double>(r.processorMicroseconds) / 1e6;
+            }
         }
     }
 }

@@ -24,6 +24,9 @@ struct SimulatorLaunch {
     int errorFd = -1;                   // its standard error; input and output are /dev/null
     int lockFd = -1;                    // kept open by the supervisor until all have ended
     int graceMilliseconds = 1000;       // between SIGTERM and SIGKILL
+    // The simulator's limit of processor time (RLIMIT_CPU, in whole seconds up: SIGXCPU at
+    // it, SIGKILL a second later); 0: none.
+    double processorSeconds = 0;
 };
 
 class SimulatorProcess {
@@ -47,6 +50,8 @@ class SimulatorProcess {
 
     // The simulator's wait status once it has exited; nothing when it was never seen to.
     std::optional<int> status() const { return status_; }
+    // The processor time the simulator used, in seconds, once it has exited.
+    std::optional<double> processorSeconds() const { return processorSeconds_; }
 
   private:
     bool readReports(int timeoutMilliseconds);
@@ -59,6 +64,7 @@ class SimulatorProcess {
     bool supervisorGone_ = false; // its end of the report pipe has closed
     bool reaped_ = true;
     std::optional<int> status_;
+    std::optional<double> processorSeconds_;
 };
 
 // The program that `name` runs: a name with a '/' as it is, another one looked up on PATH

@@ -18,10 +18,12 @@ check_tree "$tree" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DANTENA_AUDIO_DEVICE=OFF
     -DANTENA_BENCHMARKS=OFF
 echo "== tests (aarch64 under qemu-aarch64)"
 # The end-to-end scripts find the program's process by its path, which is qemu's here. The
-# optimiser's run on real nec2c starts some two thousand simulator processes from several
-# threads at once, which qemu-user cannot do for long without a start that never returns;
-# the optimiser itself is checked on its own below, and the simulator's runs by the rest.
-ctest --test-dir "$tree" --output-on-failure -j "$jobs" -E '^e2e\.|^OptimiserLive\.'
+# simulator's tests run natively only: under qemu-user a process that a multi-threaded
+# program forks can deadlock on the emulator's own locks before it runs the new program, and
+# they test host code that the native build runs the same. The optimiser's run on real nec2c
+# starts some two thousand such processes; the optimiser itself is checked on its own below.
+ctest --test-dir "$tree" --output-on-failure -j "$jobs" \
+    -E '^e2e\.|^(Nec2cSimulator|Nec2cLive|AnalysisLive|MatchLive|OptimiserLive)\.'
 echo "== the optimiser: its results as the x86-64 build's, bit for bit"
 "$top/build/tests/optimiser_fingerprint" >"$tree/fingerprint.x86-64"
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$tree/tests/optimiser_fingerprint" \

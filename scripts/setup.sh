@@ -17,6 +17,7 @@ packages+=(valgrind clang-14) # the renderer under valgrind; libFuzzer targets
 packages+=(libncurses-dev ncurses-bin)
 packages+=(locales bash-completion zsh fish) # tests: a Latin-1 locale made by localedef; completions
 packages+=(dpkg-dev) # dpkg-source: nec2c's source package checked and unpacked (nec2c_source.sh)
+packages+=(librsvg2-bin) # rsvg-convert: the plots rendered, as a viewer draws them (tests/e2e)
 # The Debian package and its check: lintian, the man page's tools, the package tools.
 package_packages=(lintian man-db mandoc dpkg-dev)
 # The Windows edition: the cross compiler, Wine to run it, GoogleTest's source to build with it.

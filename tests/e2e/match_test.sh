@@ -72,5 +72,31 @@ assert not any(h.startswith("match_") and h.endswith("_m") for h in header), hea
 assert float(design["match_a_swr2_low_mhz"]) < 14.2 < float(design["match_a_swr2_high_mhz"])
 print("match csv ok")
 PY
+# The SWR curve: a plot per FREQ, four curves with the match, well-formed SVG that a viewer
+# draws (rsvg-convert renders it at its size).
+"$bin" --analyze --match --swr-plot swr.svg 14.2 >/dev/null || fail "--swr-plot failed"
+python3 - swr.svg <<'PY' || fail "the SWR plot does not check out"
+import sys, xml.etree.ElementTree as ET
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+assert (root.get("width"), root.get("height")) == ("920", "480"), root.attrib
+curves = [c.get("class") for c in root.findall(".//s:polyline", ns)]
+assert curves == ["curve plain", "curve match-a", "curve match-b", "curve match-c"], curves
+edges = root.findall(".//s:circle", ns)
+assert len(edges) >= 8, len(edges)
+print("swr plot ok")
+PY
+if command -v rsvg-convert >/dev/null; then
+    rsvg-convert -o swr.png swr.svg || fail "rsvg-convert cannot draw the SWR plot"
+    python3 - swr.png <<'PY' || fail "the SWR plot's image"
+import struct, sys
+head = open(sys.argv[1], "rb").read(24)
+assert head[:8] == b"\x89PNG\r\n\x1a\n", head
+assert struct.unpack(">II", head[16:24]) == (920, 480), struct.unpack(">II", head[16:24])
+PY
+fi
+"$bin" --analyze --swr-plot plain.svg 14.2 >plain.txt || fail "--swr-plot alone failed"
+! grep -q "bandwidth" plain.txt || fail "--swr-plot alone reported the bands"
+grep -q 'class="curve plain"' plain.svg || fail "no plain curve"
 [ -z "$(ls -A "$TMPDIR")" ] || fail "left behind: $(ls -A "$TMPDIR")"
 echo "match e2e ok"

@@ -115,7 +115,8 @@ takeoff=$(awk '/^Horizontal at/ { g = 1 } g && /^> / { print $4 }' perfect.txt)
 awk -v t="$takeoff" 'BEGIN { exit !(t >= 15 && t < 30) }' || fail "perfect take-off '$takeoff'"
 check 2 "--ground goes with --height" --analyze --ground 5,0.001 14.2
 check 2 "--ground goes with --height" --analyze --ground perfect 14.2
-check 2 "--height goes with --analyze" --nec --height 15 14.2
+check 2 "--height goes with --analyze or --nec" --height 15 14.2
+check 2 "--height goes with --analyze or --nec" --build-sheet --height 15 14.2
 check 2 "--ground needs EPS,SIGMA" --analyze --height 15 --ground 0.5,1 14.2
 check 2 "--height needs a height in metres" --analyze --height -3 14.2
 check 1 "elements must be above the ground" --analyze --height 0.005 14.2

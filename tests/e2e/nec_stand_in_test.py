@@ -151,8 +151,10 @@ failing_modes = (
     ("escape-stderr", r"nec2c failed \(exit status 1\): nec2c: \\x1b\]0;owned\\x07.* second line$"),
     ("escape-stopped", r"the simulator stopped: STOPPED \\x1b\]0;owned\\x07.*\\r\\x1b"),
     ("truncated", r"the simulator stopped: "),
-    ("hang", r"nec2c did not finish within 1 s and was ended"),
-    ("hang-trap-term", r"nec2c did not finish within 1 s and was ended"),
+    ("hang", r"nec2c did not finish within 1 s of processor time and was ended"),
+    ("hang-trap-term", r"nec2c did not finish within 1 s of processor time and was ended"),
+    # A simulator that sleeps is ended by the wall clock, at ten times the limit.
+    ("sleep", r"nec2c did not finish within 1 s and was ended, having run for [0-9.e+-]+ s of it"),
     # Read with a bound, a quoted line cut, a reason where no file is to be read.
     ("append-100mb", r"cannot read the simulator's output: it is larger than 32 MiB$"),
     ("huge-line", r"the simulator stopped: x{200}\.\.\.$"),
@@ -165,7 +167,8 @@ for mode, message in failing_modes:
     for csv in ([], ["--csv"]):
         name = mode + (" (CSV)" if csv else "")
         case(name)
-        limit = ["--timeout", str(TIMEOUT)] if mode.startswith("hang") else []
+        timeout = TIMEOUT / 10 if mode == "sleep" else TIMEOUT
+        limit = ["--timeout", str(timeout)] if mode.startswith(("hang", "sleep")) else []
         r = Run(["--analyze", *csv, *limit, "14.2"], mode)
         status, took = r.end(TIMEOUT + GRACE + SLACK + 5)
         check(status == 1, "%s: status %s" % (name, status))
@@ -209,12 +212,13 @@ for mode in ("setsid-child", "daemon"):
     status, took = r.end(30)
     check(status == 0 and bytes(r.out).count(b"\n14.2,14.2,") == 5,
           "%s: status %s, %r" % (mode, status, bytes(r.err)))
-    # Each run (two for a FREQ) logs itself and what it left.
+    # Each run (one for a FREQ) logs itself and what it left.
     check(len(r.pids()) >= 2 and len(r.pids()) % 2 == 0,
           "%s: the stand-in logged %s" % (mode, r.pids()))
     r.clean(mode)
 case("hang-setsid at the time limit")
-r = Run(["--analyze", "--timeout", str(TIMEOUT), "14.2"], "hang-setsid")
+# It sleeps: the wall clock ends it, at ten times the limit of processor time.
+r = Run(["--analyze", "--timeout", str(TIMEOUT / 10), "14.2"], "hang-setsid")
 status, took = r.end(TIMEOUT + GRACE + SLACK + 5)
 check(status == 1 and b"did not finish within 1 s" in r.err,
       "hang-setsid: status %s, %r" % (status, bytes(r.err)))
@@ -237,7 +241,7 @@ r.clean("hang-setsid, SIGTERM")
 for mode in ("hang", "hang-setsid"):
     case("SIGKILL during a run, %s" % mode)
     r = Run(["--analyze", "--timeout", "60", "14.2", "7.1"], mode)
-    runs = 4  # two for each FREQ
+    runs = 2  # one for each FREQ
     want = runs if mode == "hang" else 2 * runs
     check(r.wait_pids(want), "SIGKILL, %s: the stand-ins did not start: %s" % (mode, r.pids()))
     time.sleep(0.1)
@@ -253,9 +257,9 @@ for mode in ("hang", "hang-setsid"):
     check(len(left) == runs, "SIGKILL, %s: left %s" % (mode, left))
     # A live run of its own in the same TMPDIR: its directory is not taken.
     live = Run(["--analyze", "--timeout", "60", "21.2"], "hang", env={"TMPDIR": r.tmp})
-    check(live.wait_pids(2), "SIGKILL, %s: the live run did not start" % mode)
+    check(live.wait_pids(1), "SIGKILL, %s: the live run did not start" % mode)
     live_dirs = sorted(d for d in os.listdir(r.tmp) if d not in left)
-    check(len(live_dirs) == 2, "SIGKILL, %s: the live run's directories: %s" % (mode, live_dirs))
+    check(len(live_dirs) == 1, "SIGKILL, %s: the live run's directories: %s" % (mode, live_dirs))
     after = Run(["--analyze", "--csv", "14.2"], env={"TMPDIR": r.tmp})
     status, _ = after.end(30)
     check(status == 0, "SIGKILL, %s: the next run: status %s, %r" % (mode, status, bytes(after.err)))
@@ -341,7 +345,8 @@ r.pump(2.5)
 check(b"Five-element Yagi for 14.2 MHz" in r.out, "streaming: no first report after 2.5 s")
 check(b"7.1" not in r.out and b"21.2" not in r.out, "streaming: too much too soon")
 status, took = r.end(4 + GRACE + SLACK + 5)
-check(status == 1 and re.search(rb"entry '7\.1': nec2c did not finish within 4 s", r.err) and
+check(status == 1 and re.search(rb"entry '7\.1': nec2c did not finish within 4 s of processor",
+                               r.err) and
       b"Five-element Yagi for 21.2 MHz" in r.out, "streaming: status %s, %r" % (status, bytes(r.err)))
 r.clean("streaming")
 

@@ -23,6 +23,26 @@ grep -q "TOTAL RUN TIME" yagi.out || fail "nec2c did not finish the deck"
 [ "$(grep -c 'ANTENNA INPUT PARAMETERS' yagi.out)" = 5 ] || fail "not five frequencies solved"
 ! grep -qiE "error|warning" yagi.out || fail "nec2c complained: $(grep -iE 'error|warning' yagi.out)"
 
+# The deck read from standard input is the one of the command line's FREQ; over ground it is
+# the deck the analysis runs with the same options: nec2c on it alone gives the feed
+# impedance the analysis reports over that ground, at each of its frequencies.
+echo 14.2 | "$bin" --nec - | cmp -s - yagi.nec || fail "--nec - gave another deck"
+"$bin" --nec --height 15 --ground 5,0.001 --diameter 16 14.2 >ground.nec
+grep -q '^GN 2 0 0 0 5 0.001$' ground.nec || fail "no ground card: $(grep '^G' ground.nec)"
+nec2c -i ground.nec -o ground.out || fail "nec2c failed on the deck over ground"
+"$bin" --analyze --csv --height 15 --ground 5,0.001 --diameter 16 14.2 >ground.csv
+python3 - ground.out ground.csv <<'PY' || fail "the deck over ground is not the analysis's"
+import csv, sys
+lines = open(sys.argv[1]).read().splitlines()
+feeds = [lines[k + 3].split()[6:8] for k, l in enumerate(lines) if "ANTENNA INPUT PARAMETERS" in l]
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert len(feeds) == len(rows) == 5, (len(feeds), len(rows))
+for (r, x), row in zip(feeds, rows):
+    assert abs(float(r) - float(row["ground_feed_r_ohm"])) < 0.01, (r, row["ground_feed_r_ohm"])
+    assert abs(float(x) - float(row["ground_feed_x_ohm"])) < 0.01, (x, row["ground_feed_x_ohm"])
+print("deck over ground ok")
+PY
+
 # The report: a heading, two heading lines, five frequencies with the design marked.
 "$bin" --analyze 14.2 --pattern p.svg >report.txt || fail "analyze failed"
 cat report.txt

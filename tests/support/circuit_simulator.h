@@ -4,6 +4,7 @@
 #include "analysis/match.h"
 
 #include <atomic>
+#include <cmath>
 #include <complex>
 #include <numbers>
 #include <variant>
@@ -13,13 +14,15 @@ namespace antena::test {
 
 // The decks read as circuits: an antenna whose feed follows the driven element's length and
 // the frequency, and the cards' capacitor and lines as NEC-2 takes them (a line's input by
-// the lossless-line formula, a line on the source's segment in parallel with it). What the
-// match then shows is what its cards say, so a wrong value or a line the wrong way round
-// shows up without nec2c.
+// the lossless-line formula, a line on the source's segment in parallel with it), and a
+// hairpin of wires across a feed gap as the shorted two-wire line its wires make (from the
+// element back to its shorting bar, the bar's length apart). What the match then shows is
+// what its cards say, so a wrong value or a line the wrong way round shows up without nec2c.
 class CircuitSimulator : public AntennaSimulator {
   public:
     CircuitSimulator(double halfLength, double mhz) : half0_(halfLength), mhz0_(mhz) {}
     std::atomic<int> runs{0};
+    std::atomic<int> sweepPieces{0}; // decks of sweepChunkPoints frequencies
 
     std::complex<double> antenna(double half, double mhz) const {
         const double k = half / half0_;
@@ -28,11 +31,25 @@ class CircuitSimulator : public AntennaSimulator {
 
     Result<NecOutput> simulate(const NecDeck& deck) override {
         ++runs;
-        double half = 0, capacitor = 0, start = 0, step = 0;
+        double half = 0, capacitor = 0, start = 0, step = 0, drivenX = 0;
         int points = 0, source = 0;
         std::vector<TransmissionLineCard> lines;
+        // The driven element whole (tag 2), or split at a feed gap: its right half, tag 7.
+        for (const WireCard& w : deck.wires) {
+            if (w.tag == 2) {
+                half = w.y2;
+                drivenX = w.x1;
+            }
+        }
         for (const WireCard& w : deck.wires)
-            if (w.tag == 2) half = w.y2;
+            if (w.tag == 7) half = w.y2;
+        // A hairpin of wires: its bar is the wire across the boom furthest behind the element.
+        double barX = drivenX, barLength = 0;
+        for (const WireCard& w : deck.wires)
+            if (w.tag == 8 && w.x1 == w.x2 && w.x1 < barX) {
+                barX = w.x1;
+                barLength = std::fabs(w.y2 - w.y1);
+            }
         for (const RunCard& card : deck.run) {
             if (const auto* load = std::get_if<SeriesLoadCard>(&card); load && load->tag == 2)
                 capacitor = load->farads;
@@ -44,6 +61,7 @@ class CircuitSimulator : public AntennaSimulator {
             }
             if (const auto* ex = std::get_if<VoltageSourceCard>(&card)) source = ex->tag;
         }
+        if (points == sweepChunkPoints) ++sweepPieces;
         NecOutput out;
         for (int i = 0; i < points; ++i) {
             const double mhz = start + i * step;
@@ -58,10 +76,16 @@ class CircuitSimulator : public AntennaSimulator {
                     feed = feed * stub / (feed + stub);
                     input = feed;
                 }
+            if (barLength > 0) {
+                const std::complex<double> stub = lineInput(
+                    0, twoWireImpedance(barLength * 1000, hairpinRodMm), drivenX - barX, mhz);
+                feed = feed * stub / (feed + stub);
+                input = feed;
+            }
             for (const TransmissionLineCard& l : lines)
                 if (l.tag2 == 2 && l.tag1 == source)
                     input = lineInput(feed, l.impedance, l.metres, mhz);
-            out.frequencies.push_back({mhz, {input}, {}});
+            out.frequencies.push_back({mhz, {input}, {}, {}});
         }
         return out;
     }

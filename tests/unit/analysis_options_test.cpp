@@ -122,7 +122,25 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
         {{"--analyze", "--height", "0", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height", "nan", "14.2"}, Mode::Invalid, false, true, false, {}, {}, {}},
         {{"--analyze", "--height"}, Mode::Invalid, false, true, false, {}, {}, {}},
-        {{"--nec", "--height", "15", "14.2"}, Mode::Invalid, true, false, false, {}, {}, {"14.2"}},
+        // The deck over ground: the one the analysis runs with the same options.
+        {{"--nec", "--height", "15", "14.2"}, Mode::Analysis, true, false, false, {}, {}, {"14.2"}},
+        {{"--nec", "--height", "15", "--ground=perfect", "14.2"},
+         Mode::Analysis,
+         true,
+         false,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--nec", "--ground", "perfect", "14.2"},
+         Mode::Invalid,
+         true,
+         false,
+         false,
+         {},
+         {},
+         {"14.2"}},
+        {{"--nec", "-"}, Mode::Analysis, true, false, false, {}, {}, {"-"}},
         {{"--analyze", "--ground", "13,0.005", "14.2"},
          Mode::Invalid,
          false,
@@ -148,6 +166,23 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
          {},
          {}},
         {{"--analyze", "--height", "15", "--ground", "13,-1", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        // A ground that reflects nothing is free space: refused, saying so.
+        {{"--analyze", "--height", "15", "--ground", "1,0", "14.2"},
+         Mode::Invalid,
+         false,
+         true,
+         false,
+         {},
+         {},
+         {}},
+        {{"--analyze", "--height", "15", "--ground", "1.0,0e5", "14.2"},
          Mode::Invalid,
          false,
          true,
@@ -205,6 +240,23 @@ TEST(AnalysisOptions, ModesValuesAndMistakes) {
     }
 }
 
+// Any ground but one that reflects nothing at all.
+TEST(AnalysisOptions, GroundsThatReflect) {
+    const struct {
+        const char* ground;
+        bool taken;
+    } cases[] = {{"1,0", false},     {"1,0.0", false},   {"1.000,0", false}, {"1,1e-9", true},
+                 {"1.0001,0", true}, {"13,0.005", true}, {"80,5", true}};
+    for (const auto& c : cases) {
+        const CommandLine cl =
+            parseCommandLine({"--analyze", "--height", "10", "--ground", c.ground, "14.2"});
+        EXPECT_EQ(cl.mode == Mode::Analysis, c.taken) << c.ground << ": " << cl.problem;
+        if (!c.taken) {
+            EXPECT_NE(cl.problem.find("reflects nothing"), std::string::npos) << cl.problem;
+        }
+    }
+}
+
 // A repeated --ground: the last one stands, as for every other option, whichever form each
 // has; the deck's ground is the one the last asked for.
 TEST(AnalysisOptions, TheLastGroundGivenStands) {
@@ -237,6 +289,36 @@ TEST(AnalysisOptions, TheLastGroundGivenStands) {
         if (!c.perfect) {
             EXPECT_EQ(options.ground->relativePermittivity, c.eps) << label;
             EXPECT_EQ(options.ground->conductivity, c.sigma) << label;
+        }
+    }
+}
+
+// --swr-plot: a file, with --analyze only, not the pattern's; it runs the sweep.
+TEST(AnalysisOptions, SwrPlot) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* problem; // empty: taken
+    } cases[] = {
+        {{"--analyze", "--swr-plot", "swr.svg", "14.2"}, ""},
+        {{"--analyze", "--match", "--swr-plot=swr.svg", "14.2"}, ""},
+        {{"--analyze", "--swr-plot", "a.svg", "--pattern", "b.svg", "14.2"}, ""},
+        {{"--analyze", "--swr-plot", "a.svg", "--pattern", "a.svg", "14.2"}, "files of their own"},
+        {{"--swr-plot", "swr.svg", "14.2"}, "--swr-plot goes with --analyze"},
+        {{"--nec", "--swr-plot", "swr.svg", "14.2"}, "--swr-plot goes with --analyze"},
+        {{"--analyze", "--swr-plot=", "14.2"}, "needs a file name"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cl = parseCommandLine(c.args);
+        std::string label;
+        for (auto a : c.args) label += std::string(a) + " ";
+        if (*c.problem == 0) {
+            EXPECT_EQ(cl.mode, Mode::Analysis) << label << cl.problem;
+            const StudyRequest study = studyOf(cl.analysis);
+            EXPECT_TRUE(study.runs()) << label;
+            EXPECT_EQ(study.reported(), cl.analysis.match) << label;
+        } else {
+            EXPECT_EQ(cl.mode, Mode::Invalid) << label;
+            EXPECT_NE(cl.problem.find(c.problem), std::string::npos) << label << cl.problem;
         }
     }
 }

@@ -193,48 +193,71 @@ TEST(NecDeck, RefusesWhatCannotBeModelled) {
     EXPECT_TRUE(refused(negative.frequencyMHz, negative.results, {20, 41, 360}));
 }
 
-// The bands' centres and both sides of every edge: 40 mm below 10 MHz, 20 mm to 30, 12 mm to
-// 100, 8 mm to 300, 5 mm to 1000, 2 mm to 3000, 1 mm to 6000, 0.5 mm above.
+// The band's usual tube (40 mm below 10 MHz, 20 mm to 30, 12 mm to 100, 8 mm above), but never
+// thicker than 0.004 wavelength, a standard size below that: 4 x 299.792458 / F mm.
 TEST(NecDeck, DefaultDiameterByBand) {
     const struct {
         double mhz, mm;
-    } cases[] = {{3.6, 40},     {14.2, 20}, {28.5, 20},    {50.1, 12},   {144, 8},     {432, 5},
-                 {1296, 2},     {2304, 2},  {5760, 1},     {10368, 0.5}, {9.9999, 40}, {10, 20},
-                 {29.9999, 20}, {30, 12},   {99.9999, 12}, {100, 8},     {299.999, 8}, {300, 5},
-                 {999.99, 5},   {1000, 2},  {2999.9, 2},   {3000, 1},    {5999.9, 1},  {6000, 0.5}};
+    } cases[] = {
+        {1, 40},       {3.6, 40},  {9.9999, 40}, {10, 20},   {14.2, 20},
+        {29.9999, 20}, {30, 12},   {50.1, 12},   {99.9, 12}, // 0.004 wavelength: 12.004 mm
+        {99.9999, 10},                                       // 11.9917 mm, under 12
+        {100, 8},      {144.3, 8},                           // 8.31 mm
+        {150, 6},                                            // 7.99 mm
+        {222.1, 5},                                          // 5.40 mm
+        {432.1, 2.5},                                        // 2.78 mm
+        {902, 1.2},                                          // 1.33 mm
+        {1296, 0.8},                                         // 0.925 mm
+        {2304, 0.5},                                         // 0.520 mm
+        {3400, 0.3},                                         // 0.353 mm
+        {5760, 0.2},                                         // 0.208 mm
+        {10368, 0.1},                                        // 0.116 mm
+        {20000, 0.05},                                       // 0.0600 mm
+    };
     for (const auto& c : cases) EXPECT_EQ(defaultDiameterMm(c.mhz), c.mm) << c.mhz;
+    // Everywhere from 1 MHz to 10 GHz: at most 0.004 wavelength, and where that bounds it,
+    // the next standard size down (the sizes stand at most 4:3 apart).
+    for (int step = 0; step <= 1600; ++step) {
+        const double mhz = std::pow(10.0, step / 400.0);
+        const double bound = 0.004 * 299.792458 / mhz * 1000;
+        const double mm = defaultDiameterMm(mhz);
+        EXPECT_LE(mm, bound) << mhz;
+        if (mm < 8) {
+            EXPECT_GT(mm * 4 / 3 + 1e-12, bound) << mhz;
+        }
+    }
 }
 
-// The band defaults, with the count the rule gives: the largest odd count up to 51 whose
-// segments on the shortest element (132 / F metres) are at least a diameter long.
-TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
+TEST(NecDeck, StandardDiametersBelowASize) {
     const struct {
-        const char* entry;
-        int segments;
-    } cases[] = {
-        {"1", 51},     {"1.8", 51},  {"3.6", 51},   {"7.1", 51},   {"14.2", 51},
-        {"28.5", 51},  {"50.1", 51}, {"144.3", 51}, {"432.1", 51}, // 305 mm / 5 mm = 61
-        {"902", 29},                                               // 146.3 mm / 5 mm = 29.3
-        {"1296", 49},                                              // 101.9 mm / 2 mm = 50.9
-        {"2304", 27},                                              // 57.3 mm / 2 mm = 28.6
-        {"5760", 21},                                              // 22.9 mm / 1 mm = 22.9
-        {"10368", 25},                                             // 12.7 mm / 0.5 mm = 25.5
-    };
-    for (const auto& c : cases) {
-        const EntryValues v = values(c.entry);
+        double mm, standard;
+    } cases[] = {{8.31, 8},    {8, 8},      {7.99, 6},     {2.775, 2.5}, {1.3295, 1.2},
+                 {1.19, 1},    {0.99, 0.8}, {0.3527, 0.3}, {0.116, 0.1}, {130, 120},
+                 {1e-5, 1e-5}, {0, 0},      {-1, 0},       {INFINITY, 0}};
+    for (const auto& c : cases) EXPECT_EQ(standardDiameterBelow(c.mm), c.standard) << c.mm;
+}
+
+// The band defaults on the 19 bands from 160 m to 3 cm: never thicker than 0.004 wavelength, so
+// 51 segments everywhere (the shortest element, 132 / F metres, is 0.44 wavelength: 51
+// segments of it are 0.0086 wavelength, more than the diameter).
+TEST(NecSegmentation, TheBandDefaultIsAcceptedOnEveryBand) {
+    for (const char* entry :
+         {"1.8", "3.6", "7.1", "10.1", "14.2", "18.1", "21.2", "24.9", "28.5", "50.1", "144.3",
+          "222.1", "432.1", "902", "1296", "2304", "3400", "5760", "10368"}) {
+        const EntryValues v = values(entry);
         const double mm = defaultDiameterMm(v.frequencyMHz);
-        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), c.segments) << c.entry;
+        EXPECT_EQ(chosenSegments(v.frequencyMHz, v.results, mm), 51) << entry;
         const DeckOptions options = deckOptionsFor(v.frequencyMHz, v.results, mm);
-        EXPECT_EQ(options.segments, c.segments) << c.entry;
-        EXPECT_TRUE(checkDesignDeck(v.frequencyMHz, v.results, options).ok()) << c.entry;
+        EXPECT_EQ(options.segments, 51) << entry;
+        EXPECT_TRUE(checkDesignDeck(v.frequencyMHz, v.results, options).ok()) << entry;
         // The deck carries the count on every wire, fed on the middle segment.
         for (const Card& card :
              readCards(deckText(designDeck(v.frequencyMHz, v.results, options)))) {
             if (card.name == "GW") {
-                EXPECT_EQ(card.fields[1], c.segments) << c.entry;
+                EXPECT_EQ(card.fields[1], 51) << entry;
             }
             if (card.name == "EX") {
-                EXPECT_EQ(card.fields[2], (c.segments + 1) / 2) << c.entry;
+                EXPECT_EQ(card.fields[2], 26) << entry;
             }
         }
     }
@@ -350,11 +373,10 @@ TEST(NecDeck, DefaultTimeLimitFromTheDecksSize) {
     for (const auto& c : cases) EXPECT_NEAR(defaultTimeLimitSeconds(c.deck), c.seconds, 1e-9);
 }
 
-TEST(NecDeck, OverGroundAndWithoutLoss) {
+TEST(NecDeck, OverGround) {
     const EntryValues v = values("14.2");
     DeckOptions options(20, 51, 360);
     options.ground = GroundModel{15, 13, 0.005, false};
-    options.cuts = PatternCuts::OverGround;
     const std::vector<Card> cards =
         readCards(deckText(designDeck(v.frequencyMHz, v.results, options)));
     int rp = 0, gn = 0, ld = 0;
@@ -373,31 +395,17 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
         }
         if (c.name == "LD") ++ld;
         if (c.name == "RP") {
+            // From the forward horizon up over the zenith to the back horizon; then, 15 m
+            // being 0.7 wavelength (lobes some 40 degrees apart), up to the zenith in tenths.
+            EXPECT_EQ(c.fields, rp % 2 == 0
+                                    ? (std::vector<double>{0, 721, 1, 1000, 90, 0, -0.25, 0})
+                                    : (std::vector<double>{0, 901, 1, 1000, 90, 0, -0.1, 0}));
             ++rp;
-            // From the forward horizon up over the zenith to the back horizon.
-            EXPECT_EQ(c.fields, (std::vector<double>{0, 721, 1, 1000, 90, 0, -0.25, 0}));
         }
     }
     EXPECT_EQ(gn, 1);
     EXPECT_EQ(ld, 1);
-    EXPECT_EQ(rp, 5);
-
-    DeckOptions lossless(20, 51, 360);
-    lossless.aluminiumLoss = false;
-    lossless.cuts = PatternCuts::Horizontal;
-    rp = ld = 0;
-    for (const Card& c : readCards(deckText(designDeck(v.frequencyMHz, v.results, lossless)))) {
-        if (c.name == "LD") ++ld;
-        if (c.name == "GE") {
-            EXPECT_EQ(c.fields[0], 0);
-        }
-        if (c.name == "RP") {
-            ++rp;
-            EXPECT_EQ(c.fields[1], 1); // the horizontal plane only
-        }
-    }
-    EXPECT_EQ(ld, 0);
-    EXPECT_EQ(rp, 5);
+    EXPECT_EQ(rp, 10);
 
     // The elements must stand clear of the ground.
     for (double height : {0.0, -1.0, 0.005, double(NAN), double(INFINITY)}) {
@@ -406,6 +414,60 @@ TEST(NecDeck, OverGroundAndWithoutLoss) {
     }
     options.ground->heightM = 0.011;
     EXPECT_FALSE(refused(v.frequencyMHz, v.results, options));
+}
+
+// The take-off cut: lobes lambda / (2 h) radians apart near the horizon, 20 steps a lobe at
+// least, in steps of 0.1, 0.05, 0.02, 0.01, 0.005, 0.002 or 0.001 degree; up to the zenith
+// while the quarter-degree cut resolves the lobes (20 of its steps a lobe: h up to 5.7
+// wavelengths), else up to sin(elevation) = 2 lambda / h with the back as well.
+TEST(NecDeck, TheTakeOffCutFollowsTheLobes) {
+    const double lambda14 = 299.792458 / 14.2;
+    const struct {
+        double heightM, mhz;
+        double step;
+        int points;
+        bool back;
+    } cases[] = {
+        // 0.69380 m: lobes 0.6625 deg apart, a 20th 0.0331; asin(0.046253) = 2.6511 deg.
+        {30, 432.1, 0.02, 134, true},
+        // 21.112 m: lobes 0.6048 deg apart, a 20th 0.0302; asin(0.042224) = 2.41999 deg.
+        {1000, 14.2, 0.02, 122, true},
+        // 0.7 wavelength: lobes 40 deg apart.
+        {15, 14.2, 0.1, 901, false},
+        // 5 wavelengths: a 20th of a lobe is 0.2865 deg, the quarter-degree cut resolves it.
+        {5 * lambda14, 14.2, 0.1, 901, false},
+        // 6 wavelengths: 0.2387 deg, it does not; asin(1/3) = 19.471 deg.
+        {6 * lambda14, 14.2, 0.1, 196, true},
+        // 1000 wavelengths: 0.001432 deg; asin(0.002) = 0.114592 deg.
+        {1000 * lambda14, 14.2, 0.001, 116, true},
+    };
+    for (const auto& c : cases) {
+        const TakeOffCut cut = takeOffCut(c.heightM, c.mhz);
+        EXPECT_EQ(cut.stepDeg, c.step) << c.heightM << " m " << c.mhz;
+        EXPECT_EQ(cut.points, c.points) << c.heightM << " m " << c.mhz;
+        EXPECT_EQ(cut.withBack, c.back) << c.heightM << " m " << c.mhz;
+    }
+}
+
+// Heights of more than 1000 wavelengths are refused, saying so.
+TEST(NecDeck, HeightsBeyondAnyMastAreRefused) {
+    const EntryValues v = values("14.2");
+    DeckOptions options(20, 51, 360);
+    const struct {
+        double heightM;
+        bool refused;
+    } cases[] = {{15, false}, {21112, false}, {21113, true}, {1e9, true}};
+    for (const auto& c : cases) {
+        options.ground = GroundModel{c.heightM, 13, 0.005, false};
+        const Result<void> check = checkDesignDeck(v.frequencyMHz, v.results, options);
+        EXPECT_EQ(!check, c.refused) << c.heightM;
+        if (!check) {
+            EXPECT_NE(check.message().find("heights above 1000 wavelengths (21.1 km) are not "
+                                           "analysed"),
+                      std::string::npos)
+                << check.message();
+        }
+    }
 }
 
 TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
@@ -434,6 +496,17 @@ TEST(NecOutput, ReadsFeedAndPatternsOfEachFrequency) {
     const auto& vert = out.frequencies[2].patterns[1];
     EXPECT_EQ(vert[1].theta, 45);
     EXPECT_EQ(vert[1].phi, 0);
+    // The power budget of each frequency, as printed.
+    const PowerBudget& first = out.frequencies[0].power;
+    EXPECT_EQ(first.input, 1.4502E-02);
+    EXPECT_EQ(first.radiated, 1.4409E-02);
+    EXPECT_EQ(first.structureLoss, 9.3208E-05);
+    EXPECT_EQ(first.networkLoss, 0);
+    EXPECT_EQ(out.frequencies[1].power.input, 1.8904E-02);
+    for (const FrequencyOutput& f : out.frequencies) {
+        EXPECT_GT(f.power.radiated, 0);
+        EXPECT_LT(f.power.radiated, f.power.input);
+    }
 }
 
 TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
@@ -459,6 +532,25 @@ TEST(NecOutput, AFailingRunOrBrokenTextIsAnErrorNamingIt) {
     at = broken.find("2.8025E+01");
     broken.replace(at, broken.find('\n', at) - at, "");
     EXPECT_NE(error(broken).find("an input parameter line"), std::string::npos);
+    // A power budget without its radiated power, or with a figure that does not read.
+    broken = good;
+    at = broken.find("RADIATED POWER=");
+    broken.replace(at, broken.find('\n', at) + 1 - at, "");
+    EXPECT_NE(error(broken).find("a power budget at line"), std::string::npos) << error(broken);
+    broken = good;
+    at = broken.find("STRUCTURE LOSS=  ");
+    broken.replace(at + 17, 3, "x.y");
+    EXPECT_NE(error(broken).find("a power budget at line"), std::string::npos) << error(broken);
+    // A frequency without its budget, or with two.
+    broken = good;
+    at = broken.find("---------- POWER BUDGET");
+    broken.replace(at, 23, "---------- NO BUDGET----");
+    EXPECT_EQ(error(broken), "the simulator gave 0 power budgets at one frequency, not 1");
+    broken = good;
+    at = broken.find("---------- POWER BUDGET");
+    const std::size_t end = broken.find("Percent", at);
+    broken.insert(at, broken.substr(at, end - at) + "Percent\n");
+    EXPECT_EQ(error(broken), "the simulator gave 2 power budgets at one frequency, not 1");
 }
 
 // A line the simulator wrote, as a message quotes it: trimmed, and cut after 200 bytes but
@@ -619,13 +711,12 @@ TEST(Figures, OnlyFiniteAndPhysicalFiguresAreGiven) {
 }
 
 // A gain that is not a number anywhere in a table, not only where a figure is taken, fails
-// the frequency it is at: in free space, in the lossless run and over ground alike.
+// the frequency it is at: in free space and over ground alike.
 TEST(Figures, EveryPatternPointMustBeANumber) {
     const std::vector<double> sweep = {13.916, 14.058, 14.2, 14.342, 14.484};
     const NecOutput good = fixtureOutput();
     ASSERT_EQ(good.frequencies.size(), sweep.size());
     ASSERT_TRUE(analysisFigures(good, sweep).ok());
-    ASSERT_TRUE(horizontalPeaks(good, sweep).ok());
     ASSERT_TRUE(groundFigures(good, sweep).ok());
     auto failsAt = [](const auto& result, double mhz, const char* prefix) {
         if (result.ok()) return std::string("passed");
@@ -645,7 +736,6 @@ TEST(Figures, EveryPatternPointMustBeANumber) {
                                                             "point %zu",
                                                             bad, f, t, k);
                     EXPECT_EQ(failsAt(analysisFigures(out, sweep), sweep[f], ""), "") << where;
-                    EXPECT_EQ(failsAt(horizontalPeaks(out, sweep), sweep[f], ""), "") << where;
                     EXPECT_EQ(failsAt(groundFigures(out, sweep), sweep[f], "over ground: "), "")
                         << where;
                     ++spoiled;
@@ -735,6 +825,120 @@ TEST(Figures, TakeOffAngleFromAnElevationCut) {
         EXPECT_NEAR(g.takeOffDeg, c.takeOff, 1) << c.heightWavelengths;
         EXPECT_EQ(g.takeOffGainDbi, 8);
         EXPECT_NEAR(g.frontToBackDb, 0, 1e-9); // symmetric: as much back as forward
+    }
+}
+
+// A horizontal antenna h up over a reflecting ground, its own pattern falling slowly with
+// the elevation: |sin(2 pi h / lambda sin e)| cos e in field, printed to 0.01 dB as the
+// simulator does. The lowest lobe peaks where 2 pi h / lambda sin e = pi / 2 less a little
+// (the cos e), and at 40 wavelengths the lobes are 0.72 degree apart: the quarter-degree cut
+// alone misses the peak.
+double groundGain(double heightWavelengths, double elevationDeg) {
+    const double e = elevationDeg * std::numbers::pi / 180;
+    const double field =
+        std::fabs(std::sin(2 * std::numbers::pi * heightWavelengths * std::sin(e))) * std::cos(e);
+    return field > 1e-9 ? std::round(100 * (10 + 20 * std::log10(field))) / 100 : -999.99;
+}
+
+// The lowest lobe's peak, by a dense search of the same function (no rounding).
+double lowestLobePeak(double heightWavelengths) {
+    double best = 0, bestField = -1;
+    for (long k = 0; static_cast<double>(k) * 1e-5 < 90 / heightWavelengths; ++k) {
+        const double e = static_cast<double>(k) * 1e-5;
+        const double r = e * std::numbers::pi / 180;
+        const double field =
+            std::fabs(std::sin(2 * std::numbers::pi * heightWavelengths * std::sin(r))) *
+            std::cos(r);
+        if (field > bestField) {
+            bestField = field;
+            best = e;
+        }
+    }
+    return best;
+}
+
+TEST(Figures, TakeOffOnTheLowAngleCutWhereTheLobesAreNarrow) {
+    for (double h : {6.0, 40.0, 400.0}) {
+        ElevationCut coarse;
+        for (int k = 0; k < groundCutPoints; ++k)
+            coarse.gainDb.push_back(groundGain(h, k <= 360 ? k * 0.25 : 180 - k * 0.25));
+        // As the deck asks for it at this height (14.2 MHz: lambda 21.112 m).
+        const TakeOffCut asked = takeOffCut(h * 299.792458 / 14.2, 14.2);
+        ASSERT_TRUE(asked.withBack) << h;
+        LowAngleCut low;
+        low.stepDeg = asked.stepDeg;
+        for (int k = 0; k < asked.points; ++k) {
+            low.forward.push_back(groundGain(h, k * asked.stepDeg));
+            low.back.push_back(groundGain(h, k * asked.stepDeg) - 12); // a weaker back
+        }
+        const double peak = lowestLobePeak(h);
+        const GroundFigures g = elevationFigures(coarse, &low);
+        EXPECT_NEAR(g.takeOffDeg, peak, 0.05 * std::min(1.0, 10 / h)) << h;
+        EXPECT_NEAR(g.frontToBackDb, 12, 0.1) << h;
+        // The -3 dB points of the lowest lobe, where the field is 1/sqrt(2) of its peak:
+        // 2 pi h sin e = pi / 4 and 3 pi / 4 near enough.
+        const double low3 = std::asin(1.0 / (8 * h)) * 180 / std::numbers::pi;
+        const double high3 = std::asin(3.0 / (8 * h)) * 180 / std::numbers::pi;
+        ASSERT_TRUE(g.beamwidth) << h;
+        EXPECT_NEAR(*g.halfPowerLow, low3, 0.05 * std::min(1.0, 10 / h)) << h;
+        EXPECT_NEAR(*g.halfPowerHigh, high3, 0.05 * std::min(1.0, 10 / h)) << h;
+        // The quarter-degree cut alone is off by more.
+        if (h >= 40) {
+            EXPECT_GT(std::fabs(elevationFigures(coarse).takeOffDeg - peak), 0.1) << h;
+        }
+    }
+}
+
+// A lobe above the low-angle cut that is higher than all of it is the take-off's; a flat top
+// over the zenith is a lobe straight up, never an angle past 90.
+TEST(Figures, TakeOffAboveTheLowAngleCutAndAtTheZenith) {
+    ElevationCut coarse;
+    coarse.gainDb.assign(groundCutPoints, 0.0);
+    LowAngleCut low;
+    low.stepDeg = 0.1;
+    low.forward.assign(51, 5.0); // up to 5 degrees
+    low.forward[20] = 6;
+    coarse.gainDb[8] = 5; // 2 degrees: inside the low-angle cut, which has it finer
+    EXPECT_NEAR(elevationFigures(coarse, &low).takeOffDeg, 2, 1e-9);
+    coarse.gainDb[120] = 7; // 30 degrees
+    EXPECT_NEAR(elevationFigures(coarse, &low).takeOffDeg, 30, 1e-9);
+    EXPECT_EQ(elevationFigures(coarse, &low).takeOffGainDbi, 7);
+
+    // Flat from 85 degrees forward to 110 (70 on the back): straight up.
+    ElevationCut up;
+    up.gainDb.assign(groundCutPoints, -3.0);
+    for (int k = 340; k <= 440; ++k) up.gainDb[static_cast<std::size_t>(k)] = 9;
+    EXPECT_EQ(elevationFigures(up).takeOffDeg, 90);
+    LowAngleCut toTheZenith;
+    toTheZenith.stepDeg = 0.1;
+    toTheZenith.forward.assign(901, -3.0);
+    for (int k = 850; k <= 900; ++k) toTheZenith.forward[static_cast<std::size_t>(k)] = 9;
+    EXPECT_EQ(elevationFigures(up, &toTheZenith).takeOffDeg, 90);
+    // Rising to the zenith and on over it: the forward side's highest is the zenith.
+    for (int k = 0; k < groundCutPoints; ++k) up.gainDb[static_cast<std::size_t>(k)] = k / 100.0;
+    EXPECT_EQ(elevationFigures(up).takeOffDeg, 90);
+}
+
+TEST(Figures, GroundRowsMarked) {
+    const double lambda = 299.792458 / 14.2; // 21.11 m: an eighth is 2.64 m
+    const struct {
+        double heightM, takeOff, gain;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {15, 17.6, 15.1, {}},
+        {2.7, 40, 9, {}},
+        {2.6, 40, 9, {"lower than 1/8 wavelength"}},
+        {5, 45, 9, {}},
+        {5, 45.1, 9, {"take-off above 45 deg"}},
+        {0.5, 89.9, -4.8, {"lower than 1/8 wavelength", "take-off above 45 deg", "gain collapsed"}},
+        {30, 9, 2.1, {"gain collapsed"}},
+    };
+    for (const auto& c : cases) {
+        GroundFigures g;
+        g.frequencyMHz = 14.2;
+        g.takeOffDeg = c.takeOff;
+        g.takeOffGainDbi = c.gain;
+        EXPECT_EQ(groundRowMarks(g, c.heightM), c.marks) << c.heightM << " " << lambda;
     }
 }
 

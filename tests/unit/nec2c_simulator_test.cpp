@@ -152,23 +152,25 @@ bool processGone(pid_t pid) {
     return !processAlive(pid);
 }
 
-// A run that does not end by itself is ended at its limit, even when it and what it started
-// ignore SIGTERM; whatever it left in its directory goes with the directory.
+// A run that does not end by itself is ended when it has used its processor time, even when
+// it and what it started ignore SIGTERM; whatever it left in its directory goes with the
+// directory.
 TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
     TemporaryBase base;
     const std::string pids = base.path() + "/pids";
     const std::string stubborn = base.script(
         "stubborn", "trap '' TERM; echo x > \"$(dirname \"$4\")/extra\"; mkdir -p sub/deeper; "
                     "echo y > sub/deeper/z; sleep 30 & echo $! >> '" +
-                        pids + "'; echo $$ >> '" + pids + "'; while :; do wait; done");
+                        pids + "'; echo $$ >> '" + pids + "'; while :; do :; done");
     const auto started = std::chrono::steady_clock::now();
     // Long enough for the script to have started all it starts, on a loaded machine too.
-    const std::string failure = failureOf(Nec2cSimulator(stubborn, 1.5).run("EN\n"));
+    const std::string failure = failureOf(Nec2cSimulator(stubborn, 1.5, 60).run("EN\n"));
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    EXPECT_EQ(failure, stubborn + " did not finish within 1.5 s and was ended (--timeout "
-                                  "SECONDS allows longer)");
-    EXPECT_LT(took, 20) << "the run was never ended";
+    EXPECT_EQ(failure, stubborn + " did not finish within 1.5 s of processor time and was ended "
+                                  "(--timeout SECONDS allows longer)");
+    EXPECT_GE(took, 1.5); // it cannot have used 1.5 s of processor time any sooner
+    EXPECT_LT(took, 50) << "the run was never ended";
     std::ifstream in(pids);
     int count = 0;
     for (pid_t pid; in >> pid; ++count) EXPECT_TRUE(processGone(pid)) << pid;
@@ -176,6 +178,30 @@ TEST(Nec2cSimulator, ATimeLimitEndsTheRunAndAllItStartedAndTheFilesGo) {
     std::vector<std::string> left = base.entries();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"pids", "stubborn"}));
+}
+
+// The limit is of processor time, not of the wall clock: a run that takes long because the
+// machine is busy (here: one that waits, using next to none) is not ended at it. One that
+// sleeps on is ended by the much larger bound of the wall clock.
+TEST(Nec2cSimulator, TheLimitCountsProcessorTimeAndTheWallClockBoundsASleeper) {
+    TemporaryBase base;
+    const std::string slow = base.script("slow", "sleep 2; cp \"$2\" \"$4\"");
+    const auto run = Nec2cSimulator(slow, 0.5, 30).run("CM slow\nEN\n");
+    EXPECT_TRUE(run) << failureOf(run);
+    EXPECT_EQ(run ? *run : "", "CM slow\nEN\n");
+
+    const std::string sleeper = base.script("sleeper", "trap '' TERM; exec sleep 60");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failure = failureOf(Nec2cSimulator(sleeper, 10, 2).run("EN\n"));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string said = sleeper + " did not finish within 2 s and was ended, having run for ";
+    EXPECT_EQ(failure.substr(0, said.size()), said) << failure;
+    EXPECT_NE(failure.find(" s of it (--timeout SECONDS allows longer)"), std::string::npos)
+        << failure;
+    EXPECT_GE(took, 2);
+    EXPECT_LT(took, 30);
+    EXPECT_EQ(base.entries().size(), 2u) << "a private directory was left";
 }
 
 // Whether a process here can be a child subreaper (user-mode emulators refuse it): without
@@ -229,8 +255,8 @@ TEST(Nec2cSimulator, EveryDescendantEndsWithItsRunAlsoOneThatLeftTheGroup) {
         bool succeeds;
     } cases[] = {
         {"a run that succeeds", leave + waitForTwo + "cp \"$2\" \"$4\"", 20, true},
-        {"a run at its time limit", leave + waitForTwo + "trap '' TERM; while :; do sleep 1; done",
-         1.5, false},
+        {"a run at its time limit", leave + waitForTwo + "trap '' TERM; while :; do :; done", 1.5,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,6 +37,12 @@ TEST(SimulatorMessages, FailureLines) {
                                               "(--timeout SECONDS allows longer)");
     EXPECT_EQ(timeLimitFailure("nec2c", 123.456), "nec2c did not finish within 123 s and was "
                                                   "ended (--timeout SECONDS allows longer)");
+    EXPECT_EQ(timeLimitFailure("nec2c", 100, 0.25),
+              "nec2c did not finish within 100 s and was ended, having run for 0.25 s of it "
+              "(--timeout SECONDS allows longer)");
+    EXPECT_EQ(processorTimeFailure("nec2c", 10),
+              "nec2c did not finish within 10 s of processor time and was ended (--timeout "
+              "SECONDS allows longer)");
     EXPECT_EQ(exitStatusFailure("nec2c", "3", "ERROR IN DECK"),
               "nec2c failed (exit status 3): ERROR IN DECK");
     EXPECT_EQ(exitStatusFailure("nec2c", "255", ""), "nec2c failed (exit status 255)");
