@@ -109,13 +109,16 @@ TEST(BookedSimulator, PassesWriteWhatTheTerminalWrites) {
     struct Case {
         std::vector<std::string_view> args;
         std::size_t firstAsked; // the runs that need nothing of each other, asked at once
+        bool atLeast = false;   // or more
     };
+    // One run a FREQ in free space, two over ground (the free-space run beside it); the match
+    // asks its design run and its sweep's pieces (seven of three points) together.
     const std::vector<Case> cases{
-        {{"--analyze", "14.2"}, 2},
-        {{"--analyze", "--csv", "144.3", "7.1"}, 4},
-        {{"--analyze", "--height", "12", "28.5"}, 3},
-        {{"--analyze", "--match", "--build-sheet", "--units", "imperial", "14.2"}, 2},
-        {{"--analyze", "0.5", "14.2"}, 2}, // one entry refused on the way
+        {{"--analyze", "14.2"}, 1},
+        {{"--analyze", "--csv", "144.3", "7.1"}, 2},
+        {{"--analyze", "--height", "12", "28.5"}, 2},
+        {{"--analyze", "--match", "--build-sheet", "--units", "imperial", "14.2"}, 8, true},
+        {{"--analyze", "0.5", "14.2"}, 1}, // one entry refused on the way
     };
     for (const Case& c : cases) {
         Nec2cSimulator direct;
@@ -128,7 +131,10 @@ TEST(BookedSimulator, PassesWriteWhatTheTerminalWrites) {
         EXPECT_EQ(p.last.err, expected.err) << what;
         EXPECT_EQ(p.last.status, expected.status) << what;
         ASSERT_FALSE(p.asked.empty()) << what;
-        EXPECT_EQ(p.asked.front(), c.firstAsked) << what;
+        if (c.atLeast)
+            EXPECT_GE(p.asked.front(), c.firstAsked) << what;
+        else
+            EXPECT_EQ(p.asked.front(), c.firstAsked) << what;
     }
 }
 

@@ -69,8 +69,8 @@ class Scripted : public AntennaSimulator {
 
 NecOutput twoFrequencies(double forward, double back, std::complex<double> feed) {
     NecOutput out;
-    out.frequencies.push_back({143.5, {{48, -3}}, {{{90, 0, 9.5}, {90, 180, -12.25}}}});
-    out.frequencies.push_back({144.3, {feed}, {{{90, 0, forward}, {90, 180, back}}}});
+    out.frequencies.push_back({143.5, {{48, -3}}, {{{90, 0, 9.5}, {90, 180, -12.25}}}, {}});
+    out.frequencies.push_back({144.3, {feed}, {{{90, 0, forward}, {90, 180, back}}}, {}});
     return out;
 }
 
