@@ -112,4 +112,9 @@ std::vector<AskedFrequency> askedFrequencies(const NecDeck& deck);
 // desktop takes about a twentieth of that).
 double defaultTimeLimitSeconds(const NecDeck& deck);
 
+// A run that sleeps (a stuck emulator, a program waiting for what never comes) uses no
+// processor time: every host's wall clock ends it at this many times its processor time's
+// limit.
+inline constexpr double wallClockFactor = 10;
+
 } // namespace antena

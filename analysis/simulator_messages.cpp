@@ -23,8 +23,7 @@ std::string secondsText(double seconds) {
 
 } // namespace
 
-std::string timeLimitFailure(std::string_view program, double seconds,
-                             std::optional<double> used) {
+std::string timeLimitFailure(std::string_view program, double seconds, std::optional<double> used) {
     std::string line(program);
     line += " did not finish within " + secondsText(seconds) + " s and was ended";
     if (used) line += ", having run for " + secondsText(*used) + " s of it";

@@ -39,10 +39,6 @@ class Nec2cSimulator : public AntennaSimulator {
     std::optional<double> timeLimit_, wallClock_;
 };
 
-// A run that sleeps (a stuck emulator, a program waiting for what never comes) uses no
-// processor time: the wall clock ends it at this many times its processor time's limit.
-inline constexpr double wallClockFactor = 10;
-
 // How long a simulator asked to end has before it is made to.
 inline constexpr int endingGraceMilliseconds = 1000;
 

@@ -1,6 +1,7 @@
 #include "windows/job_process.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 #include <windows.h>
 
@@ -90,6 +91,12 @@ unsigned long JobProcess::start(const Start& start) {
     // would wait for somebody to answer it.
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    if (start.processorSeconds > 0) {
+        // In units of 100 ns; the job's whole user time, all its processes together.
+        limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_JOB_TIME;
+        limits.BasicLimitInformation.PerJobUserTimeLimit.QuadPart =
+            static_cast<LONGLONG>(std::ceil(std::min(start.processorSeconds, 1e9) * 1e7));
+    }
     if (!SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits))
         return GetLastError();
 
@@ -160,6 +167,16 @@ void JobProcess::endAll() {
         }
         for (HANDLE h : left) CloseHandle(h);
     }
+}
+
+std::optional<double> JobProcess::processorSeconds() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (job_ == nullptr || !QueryInformationJobObject(job_, JobObjectBasicAccountingInformation,
+                                                      &accounting, sizeof accounting, nullptr))
+        return std::nullopt;
+    return static_cast<double>(accounting.TotalUserTime.QuadPart +
+                               accounting.TotalKernelTime.QuadPart) /
+           1e7;
 }
 
 unsigned long JobProcess::exitCode() const {

@@ -4,6 +4,7 @@
 // however it ends (the system closes the job with the process).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace antena {
@@ -18,6 +19,9 @@ class JobProcess {
         void* input;
         void* output;
         void* error;
+        // The processor time all of it may use, seconds (none: 0); past it the system ends
+        // them all, the program's exit code then ERROR_NOT_ENOUGH_QUOTA.
+        double processorSeconds = 0;
     };
 
     JobProcess() = default;
@@ -38,6 +42,9 @@ class JobProcess {
 
     // The program's exit code, once it has exited.
     unsigned long exitCode() const;
+
+    // The processor time the job's processes have had, seconds, where the system says.
+    std::optional<double> processorSeconds() const;
 
   private:
     void* job_ = nullptr;

@@ -159,21 +159,30 @@ Result<std::string> runInPrivateFolder(const std::wstring& program, std::string_
 
     JobProcess process;
     if (watch.caught()) return failure("interrupted");
-    if (const DWORD error = process.start(
-            {program, *commandLine, folder.path(), input.get(), output.get(), errors.get()}))
+    if (const DWORD error = process.start({program, *commandLine, folder.path(), input.get(),
+                                           output.get(), errors.get(), timeLimit}))
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                    ? Failure{nec2cMissingLine, true}
                    : windowsFailure("cannot run nec2c", error);
-    const auto limit = static_cast<unsigned long long>(std::ceil(timeLimit * 1000));
+    // The limit is of processor time, as on the terminal; one that sleeps is ended by the
+    // wall clock.
+    const double wallClock = wallClockFactor * timeLimit;
+    const auto limit = static_cast<unsigned long long>(std::ceil(wallClock * 1000));
     const JobProcess::Outcome outcome = process.wait(limit, watch.wakeHandle());
     // Whatever it started goes with it, and its files are closed before they are read.
     process.endAll();
     switch (outcome) {
     case JobProcess::Outcome::exited: break;
     case JobProcess::Outcome::woken: return failure("interrupted");
-    case JobProcess::Outcome::timeLimit: return failure(timeLimitFailure(programName, timeLimit));
+    case JobProcess::Outcome::timeLimit:
+        return failure(timeLimitFailure(programName, wallClock, process.processorSeconds()));
     }
     const unsigned long code = process.exitCode();
+    if (code == ERROR_NOT_ENOUGH_QUOTA) {
+        const std::optional<double> used = process.processorSeconds();
+        if (used && *used >= timeLimit * 0.99)
+            return failure(processorTimeFailure(programName, timeLimit));
+    }
     if (exceptionExit(code))
         return failure(std::string(programName) + " was ended by exception " + exitCodeText(code));
     Result<std::string> printed = readRunFile(here + outputFile, longestSimulatorOutput);

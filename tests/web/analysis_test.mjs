@@ -181,7 +181,9 @@ test('?f=14.2&analyze and the button for 144.3 give the terminal\'s report, plot
         swr: document.getElementById('analysis-swr').closest('figure').hidden,
         optimize: document.getElementById('analysis-optimize').hidden,
     }));
-    assert.deepEqual(controls, { swr: !offers('--swr-plot'), optimize: !offers('--optimize') });
+    // The page's module is built without the optimiser (see web/CMakeLists.txt), so its
+    // button stays hidden whatever the terminal offers.
+    assert.deepEqual(controls, { swr: !offers('--swr-plot'), optimize: true });
     assert.deepEqual(errors, []);
     await page.close();
 

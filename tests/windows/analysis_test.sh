@@ -111,11 +111,11 @@ all_gone() {
 # A simulator that hangs, with a child that hangs too: ended at the limit, for each entry.
 : >"$STAND_IN_LOG"
 status=0
-STAND_IN_MODE=spawn-hang in_wine "$work/elsewhere" "$work/stand-in/antena.exe" --timeout 2 \
+STAND_IN_MODE=spawn-hang in_wine "$work/elsewhere" "$work/stand-in/antena.exe" --timeout 0.5 \
     --analyze 14.2 7.1 >"$work/hang.out" 2>"$work/hang.err" || status=$?
 [ "$status" -eq 1 ] || fail "a hung simulator: status $status"
 for entry in 14.2 7.1; do
-    grep -q "^antena: entry '$entry': nec2c did not finish within 2 s and was ended" \
+    grep -q "^antena: entry '$entry': nec2c did not finish within 5 s and was ended" \
         "$work/hang.err" || fail "a hung simulator on $entry: $(head -c 300 "$work/hang.err")"
 done
 [ "$(wc -l <"$STAND_IN_LOG")" -ge 4 ] || fail "the stand-in did not start its children"

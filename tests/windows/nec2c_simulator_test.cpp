@@ -168,24 +168,42 @@ TEST_F(StandInRuns, WhatARunLeavesGoesWithItsFolder) {
     for (DWORD id : ids) EXPECT_FALSE(running(id)) << id;
 }
 
-// A run that does not end by itself is ended at its limit with all it started, even the
-// children that tried to break away from the job.
+// A run that does not end by itself is ended with all it started, even the children that
+// tried to break away from the job: one that sleeps by the wall clock at ten times its limit
+// of processor time.
 TEST_F(StandInRuns, ATimeLimitEndsTheRunAndAllItStarted) {
     for (const char* hanging : {"hang", "spawn-hang"}) {
         mode(hanging);
         const auto started = std::chrono::steady_clock::now();
-        const std::string failure = failureOf(simulator(1.5).run("EN\n"));
+        const std::string failure = failureOf(simulator(0.5).run("EN\n"));
         const double took =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        EXPECT_EQ(failure, "nec2c did not finish within 1.5 s and was ended (--timeout SECONDS "
-                           "allows longer)")
-            << hanging;
+        EXPECT_EQ(failure.rfind("nec2c did not finish within 5 s and was ended", 0), 0u) << failure;
+        EXPECT_TRUE(failure.ends_with(" (--timeout SECONDS allows longer)")) << failure;
+        EXPECT_GE(took, 4.9) << hanging;
         EXPECT_LT(took, 30) << "the run was never ended";
         EXPECT_TRUE(left().empty()) << hanging;
     }
     const std::vector<DWORD> ids = logged();
     EXPECT_EQ(ids.size(), 3u); // hang; spawn-hang and its child
     for (DWORD id : ids) EXPECT_FALSE(running(id)) << id;
+}
+
+// One that computes for ever is ended by the system at its limit of processor time, long
+// before the wall clock would end it.
+TEST_F(StandInRuns, AProcessorTimeLimitEndsARunThatComputes) {
+    mode("spin");
+    const auto started = std::chrono::steady_clock::now();
+    const std::string failure = failureOf(simulator(0.5).run("EN\n"));
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (failure.find("having run for 0 s of it") != std::string::npos)
+        GTEST_SKIP() << "this system neither limits nor counts a job's processor time (Wine): "
+                     << failure;
+    EXPECT_EQ(failure, "nec2c did not finish within 0.5 s of processor time and was ended "
+                       "(--timeout SECONDS allows longer)");
+    EXPECT_LT(took, 4.5) << "ended by the wall clock, not the processor time";
+    EXPECT_TRUE(left().empty());
 }
 
 // Each failure in its own words, quoting the simulator as it wrote (whoever shows the line
