@@ -343,7 +343,9 @@ constexpr SynopsisLine synopsis[] = {
      "antena --analyze [--csv] [--diameter MM] [--pattern FILE.svg]\n"
      "                 [--height M [--ground EPS,SIGMA|perfect]]\n"
      "                 [--swr-plot FILE.svg] [--timeout SECONDS] FREQ..."},
-    {hostSimulates, any, "antena --analyze --match [--bandwidth] [--build-sheet] FREQ..."},
+    {hostSimulates, any,
+     "antena --analyze --match [--bandwidth] [--build-sheet]\n"
+     "                 [--units imperial] FREQ..."},
     {optimising, any,
      "antena --optimize [--band LOW-HIGH] [--budget N] [--diameter MM]\n"
      "                  [--build-sheet | --nec | --analyze] [--csv] FREQ..."},

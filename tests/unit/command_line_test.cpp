@@ -135,7 +135,8 @@ TEST(CommandLine, HelpAndVersionText) {
 // from column 3, its text from column 22 (on the next line when the label reaches it), the
 // text's further lines from column 24; the text as the table has it for that host.
 TEST(CommandLine, HelpColumns) {
-    for (HostFeatures features : {HostFeatures{0}, HostFeatures{7}, HostFeatures{9}, HostFeatures{31}}) {
+    for (HostFeatures features :
+         {HostFeatures{0}, HostFeatures{7}, HostFeatures{9}, HostFeatures{31}}) {
         const std::string help = usageText(features, "");
         for (const OptionRow& row : optionTable()) {
             if ((features & row.needs) != row.needs) continue;
