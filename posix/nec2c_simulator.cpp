@@ -100,7 +100,11 @@ Result<std::string> runInPrivateDirectory(const std::string& program, std::strin
     if (outputFd.get() < 0 || errorFd.get() < 0)
         return failure(errnoText("cannot make the simulator's output file", errno));
 
-    const std::vector<std::string> words{program, "-i", deckName, "-o", outputName};
+    // Named from the run's directory, where nec2c runs: it refuses names over 75 characters,
+    // which a long TMPDIR would give a full path.
+    auto inDirectory = [](const std::string& file) { return file.substr(file.rfind('/') + 1); };
+    const std::vector<std::string> words{program, "-i", inDirectory(deckName), "-o",
+                                         inDirectory(outputName)};
     if (SimulationSignals::caught()) return failure("interrupted");
     SimulatorProcess child;
     if (int e = child.start({.program = *path,

@@ -463,6 +463,25 @@ TEST(Nec2cLive, FourteenMegahertzWithinPhysicalBounds) {
     EXPECT_TRUE(base.entries().empty());
 }
 
+// nec2c refuses file names over 75 characters: a long TMPDIR (here over 100) must not make
+// every run fail.
+TEST(Nec2cLive, ALongTemporaryDirectoryIsNoLongerName) {
+    if (!nec2cInstalled()) GTEST_SKIP() << "nec2c is not installed";
+    TemporaryBase base;
+    std::string deep = base.path() + "/" + std::string(60, 'd') + "/" + std::string(40, 'e');
+    ASSERT_EQ(std::system(("mkdir -p '" + deep + "'").c_str()), 0);
+    const char* old = std::getenv("TMPDIR");
+    const std::string before = old ? old : "";
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    Nec2cSimulator nec2c;
+    const Result<std::string> out =
+        nec2c.run("CM dipole\nCE\nGW 1 11 0 -2.5 0 0 2.5 0 0.001\nGE 0\n"
+                  "FR 0 1 0 0 30 0\nEX 0 1 6 0 1 0\nXQ\nEN\n");
+    ::setenv("TMPDIR", before.c_str(), 1);
+    ASSERT_TRUE(out) << out.message();
+    EXPECT_NE(out->find("ANTENNA INPUT PARAMETERS"), std::string::npos);
+}
+
 // Doubling the segments moves the gain by less than 0.1 dB and the feed impedance by less
 // than 1 ohm, for the default element at the bottom and top of HF and on 2 m.
 TEST(Nec2cLive, SegmentsAreEnoughForAConvergedResult) {
