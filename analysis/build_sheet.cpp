@@ -9,16 +9,6 @@
 namespace antena {
 namespace {
 
-std::string padded(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
-std::string right(std::string s, std::size_t width) {
-    if (s.size() < width) s.insert(0, width - s.size(), ' ');
-    return s;
-}
-
 std::string formName(MatchForm form) {
     switch (form) {
     case MatchForm::TransformerWithCapacitor: return "match A (transformer and capacitor)";
@@ -100,8 +90,8 @@ std::string formatBuildSheet(const BuildSheet& s, Units units) {
     const int d = s.decimals, hd = s.retuned ? d + 1 : d;
     const std::size_t w = lengthText(0, units, true, d).size();
     const std::size_t hw = lengthText(0, units, true, hd).size();
-    out += "  " + padded("element", 15) + right("full length", w) + "  " + right("half", hw) +
-           "  " + right("from the reflector", w) + '\n';
+    out += "  " + padded("element", 15) + rightAligned("full length", w) + "  " +
+           rightAligned("half", hw) + "  " + rightAligned("from the reflector", w) + '\n';
     for (const CutElement& e : s.elements) {
         out += "  " + padded(std::string(e.name), 15) + lengthText(e.length, units, true, d) +
                "  " + lengthText(e.length / 2, units, true, hd) + "  " +

@@ -18,4 +18,15 @@ template <class... Values> std::string formattedText(const char* pattern, Values
     return out;
 }
 
+// A table's cell: the text filled out with blanks to `width`, after it or before it.
+inline std::string padded(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+inline std::string rightAligned(std::string s, std::size_t width) {
+    if (s.size() < width) s.insert(0, width - s.size(), ' ');
+    return s;
+}
+
 } // namespace antena

@@ -62,11 +62,6 @@ std::string spacingText(double mm, Units units) {
                                   : fixedText(mm / 1000 / metresPerInch, 2) + " in";
 }
 
-std::string padded(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
 std::string transformerText(const ProvenMatch& m, Units units) {
     const double matched = quarterWaveMatchedLoad(transformerImpedance);
     return "a quarter wave of two 75-ohm coax lines in parallel (37.5 ohm), each " +

@@ -14,16 +14,6 @@ namespace {
 constexpr std::array<std::string_view, yagiElementCount> elementNames = {
     "reflector", "driven element", "director 1", "director 2", "director 3"};
 
-std::string padded(std::string s, std::size_t width) {
-    if (s.size() < width) s.append(width - s.size(), ' ');
-    return s;
-}
-
-std::string right(std::string s, std::size_t width) {
-    if (s.size() < width) s.insert(0, width - s.size(), ' ');
-    return s;
-}
-
 std::string centred(const std::string& s, std::size_t width) {
     if (s.size() >= width) return s;
     const std::size_t before = (width - s.size() + 1) / 2;
@@ -121,7 +111,8 @@ std::string formatRetuneReport(const RetunedDesign& d, Units units) {
 
     const std::size_t lw = lengthColumn(0, units, d.decimals).size() + 2;
     const std::size_t cw = changeText(-9.999, units, d.decimals).size() + 2;
-    const std::string group = right("design", lw) + right("retuned", lw) + right("change", cw);
+    const std::string group =
+        rightAligned("design", lw) + rightAligned("retuned", lw) + rightAligned("change", cw);
     std::string heading = "  " + padded("", 15) + centred("length", group.size()) +
                           centred("from the reflector", group.size());
     heading.erase(heading.find_last_not_of(' ') + 1);
@@ -132,9 +123,9 @@ std::string formatRetuneReport(const RetunedDesign& d, Units units) {
         for (const auto& [design, retuned] :
              {std::pair(r.design.lengthsM[i], r.best.lengthsM[i]),
               std::pair(r.design.positionsM[i], r.best.positionsM[i])})
-            out += right(lengthColumn(design, units, d.decimals), lw) +
-                   right(lengthColumn(retuned, units, d.decimals), lw) +
-                   right(changeText(retuned - design, units, d.decimals), cw);
+            out += rightAligned(lengthColumn(design, units, d.decimals), lw) +
+                   rightAligned(lengthColumn(retuned, units, d.decimals), lw) +
+                   rightAligned(changeText(retuned - design, units, d.decimals), cw);
         out += '\n';
     }
 
