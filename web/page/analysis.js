@@ -240,11 +240,10 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
     try {
         const has = await own.options(['--swr-plot', '--optimize']);
         if (!live()) return;
-        // The report first, whose nec2c runs take longest; what needs no simulation (the deck
-        // and the cut list) meanwhile.
-        const plots = ['/pattern.svg', ...(has['--swr-plot'] ? ['/swr.svg'] : [])];
-        const reported = command(['--analyze', '--pattern', '/pattern.svg',
-            ...(has['--swr-plot'] ? ['--swr-plot', '/swr.svg'] : [])], plots);
+        // The report first, whose nec2c run takes longest; what needs no simulation (the deck
+        // and the cut list) meanwhile. The SWR curve comes with the match, whose sweeps it
+        // draws (asked with the report, its sweep would hold the report back).
+        const reported = command(['--analyze', '--pattern', '/pattern.svg'], ['/pattern.svg']);
         reported.catch(() => {}); // said when it is waited for, below
         const [deck, metric, imperial, csvMetric, csvImperial] = await Promise.all([
             command(['--nec']),
@@ -271,10 +270,6 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
             return;
         }
         showPlot(p.patterns, analysed.files['/pattern.svg'], words.patternsAlt(entry));
-        if (has['--swr-plot'] && analysed.files['/swr.svg']) {
-            showPlot(p.swr, analysed.files['/swr.svg'], words.swrAlt(entry));
-            p.swrFigure.hidden = false;
-        }
         p.section.dataset.state = 'reported';
         // The report's row and the plots on the screen (for the benchmarks).
         p.patterns.decode().then(() => { if (live()) performance.mark('antena:analysis-reported'); }).catch(() => {});
@@ -283,12 +278,18 @@ export async function analyse(entry, { announce = null, focus = false } = {}) {
 
         p.match.textContent = words.waiting;
         p.progress.textContent = words.matching;
-        const matched = await command(['--analyze', '--match']);
+        const matched = await command(['--analyze', '--match',
+            ...(has['--swr-plot'] ? ['--swr-plot', '/swr.svg'] : [])],
+        has['--swr-plot'] ? ['/swr.svg'] : []);
         if (!live()) return;
         if (matched.status !== 0) {
             p.match.textContent = '';
             fail(failureOf(matched));
             return;
+        }
+        if (has['--swr-plot'] && matched.files['/swr.svg']) {
+            showPlot(p.swr, matched.files['/swr.svg'], words.swrAlt(entry));
+            p.swrFigure.hidden = false;
         }
         const own0 = analysed.stdout;
         p.match.textContent = matched.stdout.startsWith(own0) ? matched.stdout.slice(own0.length) : matched.stdout;
