@@ -48,7 +48,8 @@ std::string plot(const AnalysedDesign& d, double y0) {
             std::isfinite(swr) ? std::min(swr, swrPlotTop + 0.5) : swrPlotTop + 0.5;
         return y0 + top + (swrPlotTop - shown) / (swrPlotTop - 1) * innerHeight;
     };
-    std::vector<Curve> curves{{"as designed", "plain", "#555555", &s.plain}};
+    std::vector<Curve> curves{
+        {d.retuned ? "retuned" : "as designed", "plain", "#555555", &s.plain}};
     for (const ProvenMatch& m : s.matches) {
         switch (m.form) {
         case MatchForm::TransformerWithCapacitor:
@@ -64,8 +65,9 @@ std::string plot(const AnalysedDesign& d, double y0) {
     }
     std::string out = formattedText("<g class=\"swr-plot\">\n"
                                     "<text class=\"title\" x=\"%.1f\" y=\"%.1f\">SWR against 50 "
-                                    "ohm, the %g MHz design (nec2c)</text>\n",
-                                    left + innerWidth / 2, y0 + 28, d.designMHz);
+                                    "ohm, the %g MHz design%s (nec2c)</text>\n",
+                                    left + innerWidth / 2, y0 + 28, d.designMHz,
+                                    d.retuned ? " retuned on its boom" : "");
     const std::string clip = formattedText("swr-area-%.0f", y0);
     out += formattedText("<clipPath id=\"%s\"><rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" "
                          "height=\"%.1f\"/></clipPath>\n",

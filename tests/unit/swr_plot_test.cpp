@@ -112,6 +112,13 @@ TEST(SwrPlot, CurvesLinesAndEdges) {
     EXPECT_NEAR(edges[2].first, xOf(15.0), 0.01);
     for (const auto& [x, y] : edges) EXPECT_NEAR(y, yOf(2), 0.01) << x;
     EXPECT_NE(svg.find("<title>as designed: SWR 2 at 13.611 MHz</title>"), std::string::npos);
+
+    // The optimiser's antenna is named for what it is, not "as designed".
+    d.retuned = true;
+    const std::string retuned = formatSwrSvg({d});
+    EXPECT_NE(retuned.find("the 14.2 MHz design retuned on its boom (nec2c)"), std::string::npos);
+    EXPECT_NE(retuned.find(">retuned<"), std::string::npos);
+    EXPECT_EQ(retuned.find("as designed"), std::string::npos);
 }
 
 } // namespace
