@@ -22,8 +22,9 @@ echo "== tests (aarch64 under qemu-aarch64)"
 # program forks can deadlock on the emulator's own locks before it runs the new program, and
 # they test host code that the native build runs the same. The optimiser's run on real nec2c
 # starts some two thousand such processes; the optimiser itself is checked on its own below.
+# The page's passes (BookedSimulator) are checked against real nec2c runs too.
 ctest --test-dir "$tree" --output-on-failure -j "$jobs" \
-    -E '^e2e\.|^(Nec2cSimulator|Nec2cLive|AnalysisLive|MatchLive|OptimiserLive)\.'
+    -E '^e2e\.|^(Nec2cSimulator|Nec2cLive|AnalysisLive|MatchLive|OptimiserLive|BookedSimulator)\.'
 echo "== the optimiser: its results as the x86-64 build's, bit for bit"
 "$top/build/tests/optimiser_fingerprint" >"$tree/fingerprint.x86-64"
 qemu-aarch64 -L /usr/aarch64-linux-gnu "$tree/tests/optimiser_fingerprint" \
