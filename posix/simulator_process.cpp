@@ -429,10 +429,8 @@ int SimulatorProcess::start(const SimulatorLaunch& launch) {
 // Takes what the supervisor has reported, waiting at most `timeoutMilliseconds` (-1: as long
 // as it takes) for something to come; true once the simulator's status is known or the
 // supervisor is gone.
-bool SimulatorProcess::readReports(int timeoutMilliseconds) {
-    if (status_ || supervisorGone_) return true;
-    pollfd fd{reports_, POLLIN, 0};
-    if (timeoutMilliseconds != 0) ::poll(&fd, 1, timeoutMilliseconds);
+// What the supervisor has reported so far, without waiting.
+void SimulatorProcess::takeReports() {
     for (;;) {
         Report r;
         const ssize_t n = ::read(reports_, &r, sizeof r);
@@ -445,6 +443,13 @@ bool SimulatorProcess::readReports(int timeoutMilliseconds) {
                 processorSeconds_ = static_cast<double>(r.processorMicroseconds) / 1e6;
         }
     }
+}
+
+bool SimulatorProcess::readReports(int timeoutMilliseconds) {
+    if (status_ || supervisorGone_) return true;
+    pollfd fd{reports_, POLLIN, 0};
+    if (timeoutMilliseconds != 0) ::poll(&fd, 1, timeoutMilliseconds);
+    takeReports();
     return status_ || supervisorGone_;
 }
 
@@ -471,18 +476,7 @@ void SimulatorProcess::waitForSupervisor(long long milliseconds) {
         if (left <= 0) return;
         pollfd fd{reports_, POLLIN, 0};
         if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
-        for (;;) {
-            Report r;
-            const ssize_t n = ::read(reports_, &r, sizeof r);
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0) supervisorGone_ = true;
-            if (n != static_cast<ssize_t>(sizeof r)) break;
-            if (r.kind == Report::exited) {
-                status_ = r.value;
-                if (r.processorMicroseconds >= 0)
-                    processorSeconds_ = static_cast<double>(r.processorMicroseconds) / 1e6;
-            }
-        }
+        takeReports();
     }
 }
 

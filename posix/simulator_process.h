@@ -54,6 +54,7 @@ class SimulatorProcess {
     std::optional<double> processorSeconds() const { return processorSeconds_; }
 
   private:
+    void takeReports();
     bool readReports(int timeoutMilliseconds);
     void waitForSupervisor(long long milliseconds);
     void reapSupervisor();
