@@ -20,20 +20,6 @@ bool installed[count];
 static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-std::size_t indexOf(int signal) {
-    std::size_t i = 0;
-    while (i < count && simulationEndingSignals[i] != signal) ++i;
-    return i;
-}
-
-void raiseAgain(int signal) {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-}
-
 extern "C" void stopOnEndingSignal(int signal) {
     const int savedErrno = errno;
     int none = 0;
@@ -41,7 +27,7 @@ extern "C" void stopOnEndingSignal(int signal) {
         if (std::atomic<bool>* stop = stopFlag.load()) stop->store(true);
     } else {
         // A second one: at once, as the signal would have it.
-        const std::size_t i = indexOf(signal);
+        const std::size_t i = endingSignalIndex(signal);
         if (i < count && installed[i]) sigaction(signal, &previous[i], nullptr);
         raiseAgain(signal);
     }

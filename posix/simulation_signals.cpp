@@ -26,23 +26,9 @@ std::mutex runsMutex;
 
 static_assert(std::atomic<int>::is_always_lock_free);
 
-std::size_t indexOf(int signal) {
-    std::size_t i = 0;
-    while (i < count && simulationEndingSignals[i] != signal) ++i;
-    return i;
-}
-
-void raiseAgain(int signal) {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-}
-
 // The signal's disposition as it was found, then the signal again. Async-signal-safe.
 void actOn(int signal) {
-    const std::size_t i = indexOf(signal);
+    const std::size_t i = endingSignalIndex(signal);
     if (i < count && installed[i]) sigaction(signal, &previous[i], nullptr);
     raiseAgain(signal);
 }
@@ -79,6 +65,20 @@ void makeWakePipe() {
 }
 
 } // namespace
+
+std::size_t endingSignalIndex(int signal) {
+    std::size_t i = 0;
+    while (i < simulationEndingSignals.size() && simulationEndingSignals[i] != signal) ++i;
+    return i;
+}
+
+void raiseAgain(int signal) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+}
 
 SimulationSignals::SimulationSignals() {
     const std::lock_guard<std::mutex> lock(runsMutex);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstddef>
 
 namespace antena {
 
@@ -14,6 +15,11 @@ namespace antena {
 // left alone: a stopped run just waits).
 inline constexpr std::array<int, 10> simulationEndingSignals = {
     SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ};
+
+// Where `signal` stands among them (their count when it is none of them).
+std::size_t endingSignalIndex(int signal);
+// `signal` unblocked for this thread and raised again. Async-signal-safe.
+void raiseAgain(int signal);
 
 class SimulationSignals {
   public:
